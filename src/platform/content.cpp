@@ -1,0 +1,352 @@
+#include "platform/content.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/reflect.h"
+#include "platform/scene.h"
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+int PhysicsLayers::index(const std::string& name) const {
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+struct Content::Impl {
+    struct Doc {
+        std::string file;
+        json data;
+    };
+    std::vector<Doc> templateDocs;
+    std::map<std::string, Doc> sceneDocs;
+    std::map<std::string, std::vector<std::string>> resources;
+    const PhysicsLayers* layers = nullptr;
+
+    Object* readObject(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx, const std::string& path);
+    void readComponent(Object& o, const json& j, LoadContext& ctx, const std::string& path);
+    void resolve(World& w, LoadContext& ctx, const std::vector<Object*>& sceneRoots);
+    void buildScene(World& w, const Doc& doc, std::vector<std::string>* errors);
+};
+
+Content::Content() : impl_(std::make_unique<Impl>()) { impl_->layers = &layers_; }
+Content::~Content() = default;
+
+void Content::setResources(const std::string& kind, std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    impl_->resources[kind] = std::move(names);
+}
+
+std::vector<std::string> Content::sceneNames() const {
+    std::vector<std::string> out;
+    for (const auto& [name, doc] : impl_->sceneDocs) out.push_back(name);
+    return out;
+}
+
+bool Content::loadText(const std::string& fileName, const std::string& text, std::vector<std::string>& errors) {
+    json data;
+    try {
+        data = json::parse(text, nullptr, true, /*ignore_comments=*/true);
+    } catch (const json::parse_error& e) {
+        errors.push_back(fileName + ": not valid JSON: " + e.what());
+        return false;
+    }
+    LoadContext ctx;
+    ctx.file = fileName;
+    ctx.errors = &errors;
+    size_t before = errors.size();
+    if (!data.is_object()) {
+        ctx.error("", "expected an object with \"templates\", \"name\"/\"objects\" or \"layers\"");
+        return false;
+    }
+    if (data.contains("templates")) {
+        for (auto it = data.begin(); it != data.end(); ++it)
+            if (it.key() != "templates") ctx.error("/" + it.key(), "unknown field '" + it.key() + "' of a template file");
+        if (!data["templates"].is_array()) ctx.error("/templates", "expected a list of objects");
+        else impl_->templateDocs.push_back({fileName, data});
+    } else if (data.contains("objects")) {
+        for (auto it = data.begin(); it != data.end(); ++it)
+            if (it.key() != "objects" && it.key() != "name")
+                ctx.error("/" + it.key(), "unknown field '" + it.key() + "' of a scene file");
+        if (!data.contains("name") || !data["name"].is_string()) ctx.error("/name", "a scene needs a name");
+        else if (!data["objects"].is_array()) ctx.error("/objects", "expected a list of objects");
+        else {
+            std::string name = data["name"].get<std::string>();
+            if (impl_->sceneDocs.count(name)) ctx.error("/name", "scene '" + name + "' is defined twice");
+            impl_->sceneDocs[name] = {fileName, data};
+        }
+    } else if (data.contains("layers")) {
+        const json& ls = data["layers"];
+        if (!ls.is_array()) {
+            ctx.error("/layers", "expected a list of layer names");
+        } else {
+            layers_.names.clear();
+            for (size_t i = 0; i < ls.size(); ++i) {
+                if (!ls[i].is_string()) ctx.error("/layers/" + std::to_string(i), "expected a layer name");
+                else layers_.names.push_back(ls[i].get<std::string>());
+            }
+            if (layers_.names.size() > 32) ctx.error("/layers", "at most 32 layers");
+        }
+        if (data.contains("contacts")) {
+            layers_.allContact = false;
+            const json& cs = data["contacts"];
+            for (size_t i = 0; cs.is_array() && i < cs.size(); ++i) {
+                std::string p = "/contacts/" + std::to_string(i);
+                if (!cs[i].is_array() || cs[i].size() != 2 || !cs[i][0].is_string() || !cs[i][1].is_string()) {
+                    ctx.error(p, "expected a pair of layer names");
+                    continue;
+                }
+                int a = layers_.index(cs[i][0].get<std::string>()), b = layers_.index(cs[i][1].get<std::string>());
+                if (a < 0 || b < 0) ctx.error(p, "unknown layer in contact pair");
+                else layers_.contacts.emplace_back(a, b);
+            }
+        }
+    } else {
+        ctx.error("", "expected \"templates\", \"objects\" or \"layers\"");
+    }
+    return errors.size() == before;
+}
+
+bool Content::loadFile(const std::string& path, std::vector<std::string>& errors) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        errors.push_back(path + ": cannot be read");
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return loadText(path, ss.str(), errors);
+}
+
+bool Content::loadDirectory(const std::string& dir, std::vector<std::string>& errors) {
+    size_t before = errors.size();
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) {
+        errors.push_back(dir + ": no such content folder");
+        return false;
+    }
+    std::vector<std::string> files;
+    for (const char* sub : {"", "templates", "scenes"}) {
+        fs::path p = fs::path(dir) / sub;
+        if (!fs::is_directory(p, ec)) continue;
+        for (const auto& e : fs::directory_iterator(p, ec))
+            if (e.is_regular_file() && e.path().extension() == ".json") {
+                std::string name = e.path().filename().string();
+                if (std::string(sub).empty() && name != "physics.json") continue;
+                files.push_back(e.path().string());
+            }
+    }
+    std::sort(files.begin(), files.end());
+    // physics.json first: objects name their layers.
+    std::stable_partition(files.begin(), files.end(), [](const std::string& f) { return f.ends_with("physics.json"); });
+    for (const auto& f : files) loadFile(f, errors);
+    return errors.size() == before;
+}
+
+void Content::Impl::readComponent(Object& o, const json& j, LoadContext& ctx, const std::string& path) {
+    if (!j.is_object() || !j.contains("type") || !j["type"].is_string()) {
+        ctx.error(path, "a component needs a \"type\"");
+        return;
+    }
+    std::string typeName = j["type"].get<std::string>();
+    const TypeInfo* type = TypeRegistry::instance().find(typeName);
+    if (!type || !type->create) {
+        ctx.error(path + "/type", "unknown component type '" + typeName + "'");
+        return;
+    }
+    Component& c = o.addComponent(*type);
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& key = it.key();
+        std::string fp = path + "/" + key;
+        if (key == "type") continue;
+        if (key == "enabled") {
+            bool on = true;
+            Codec<bool>::read(it.value(), on, ctx, fp);
+            c.setEnabled(on);
+            continue;
+        }
+        const FieldInfo* f = type->field(key);
+        if (!f) {
+            ctx.error(fp, "unknown field '" + key + "' of " + typeName);
+            continue;
+        }
+        f->read(c, JsonRef{&it.value()}, ctx, fp);
+    }
+}
+
+Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx,
+                                  const std::string& path) {
+    if (!j.is_object()) {
+        ctx.error(path, "expected an object");
+        return nullptr;
+    }
+    static const char* known[] = {"name", "tag", "active", "layer", "position", "rotation", "scale",
+                                  "components", "children", "instance"};
+    for (auto it = j.begin(); it != j.end(); ++it)
+        if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
+            ctx.error(path + "/" + it.key(), "unknown field '" + it.key() + "' of an object");
+
+    Object* o = nullptr;
+    if (j.contains("instance")) {
+        std::string tname;
+        Codec<std::string>::read(j["instance"], tname, ctx, path + "/instance");
+        Object* tmpl = w.findTemplate(tname);
+        if (!tmpl) {
+            ctx.error(path + "/instance", "unknown template '" + tname + "'");
+            return nullptr;
+        }
+        o = &w.instantiate(*tmpl, std::nullopt, std::nullopt, parent);
+        o->name = tname;
+    } else {
+        if (!j.contains("name") || !j["name"].is_string()) {
+            ctx.error(path, "an object needs a \"name\"");
+            return nullptr;
+        }
+        o = (asTemplate && !parent) ? &w.createTemplate(j["name"].get<std::string>())
+                                    : &w.createObject(j["name"].get<std::string>(), parent);
+    }
+    if (!parent) ctx.root = asTemplate ? o : nullptr;
+    if (j.contains("name") && j["name"].is_string()) o->name = j["name"].get<std::string>();
+    if (j.contains("tag")) {
+        std::string tag;
+        Codec<std::string>::read(j["tag"], tag, ctx, path + "/tag");
+        o->setTag(tag);
+    }
+    if (j.contains("layer")) {
+        const json& l = j["layer"];
+        if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) o->layer = l.get<int>();
+        else if (l.is_string() && layers->index(l.get<std::string>()) >= 0) o->layer = layers->index(l.get<std::string>());
+        else ctx.error(path + "/layer", "unknown layer " + l.dump());
+    }
+    if (j.contains("position")) {
+        Vec3 p;
+        Codec<Vec3>::read(j["position"], p, ctx, path + "/position");
+        o->setLocalPosition(p);
+    }
+    if (j.contains("rotation")) {
+        const json& r = j["rotation"];
+        if (r.is_number()) o->setLocalRotation(Quat::fromZ(r.get<float>()));
+        else {
+            Vec3 e;
+            Codec<Vec3>::read(r, e, ctx, path + "/rotation");
+            o->setLocalEulerAngles(e);
+        }
+    }
+    if (j.contains("scale")) {
+        const json& s = j["scale"];
+        if (s.is_number()) o->setLocalScale({s.get<float>(), s.get<float>(), s.get<float>()});
+        else {
+            Vec3 v{1, 1, 1};
+            Codec<Vec3>::read(s, v, ctx, path + "/scale");
+            o->setLocalScale(v);
+        }
+    }
+    if (j.contains("components")) {
+        const json& cs = j["components"];
+        if (!cs.is_array()) ctx.error(path + "/components", "expected a list of components");
+        else
+            for (size_t i = 0; i < cs.size(); ++i) readComponent(*o, cs[i], ctx, path + "/components/" + std::to_string(i));
+    }
+    if (j.contains("children")) {
+        const json& ch = j["children"];
+        if (!ch.is_array()) ctx.error(path + "/children", "expected a list of objects");
+        else
+            for (size_t i = 0; i < ch.size(); ++i)
+                readObject(w, ch[i], o, asTemplate, ctx, path + "/children/" + std::to_string(i));
+    }
+    if (j.contains("active")) {
+        bool on = true;
+        Codec<bool>::read(j["active"], on, ctx, path + "/active");
+        o->setActive(on);
+    }
+    if (!parent) ctx.root = nullptr;
+    return o;
+}
+
+void Content::Impl::resolve(World& w, LoadContext& ctx, const std::vector<Object*>& sceneRoots) {
+    for (auto& f : ctx.fixups) {
+        Object* target = nullptr;
+        if (!f.templateName.empty()) {
+            target = w.findTemplate(f.templateName);
+            if (!target) {
+                ctx.error(f.jsonPath, "dangling reference: no template '" + f.templateName + "'");
+                continue;
+            }
+        } else if (f.root) {
+            target = f.objectPath.empty() ? f.root : f.root->findChild(f.objectPath);
+        } else {
+            std::string_view p = f.objectPath;
+            auto slash = p.find('/');
+            std::string_view head = p.substr(0, slash);
+            for (Object* r : sceneRoots)
+                if (r->name == head) {
+                    target = slash == std::string_view::npos ? r : r->findChild(p.substr(slash + 1));
+                    if (target) break;
+                }
+        }
+        if (!target) {
+            ctx.error(f.jsonPath, "dangling reference: no object '" + f.objectPath + "'");
+            continue;
+        }
+        if (f.accept && !f.accept(target)) {
+            ctx.error(f.jsonPath, "'" + (f.objectPath.empty() ? target->name : f.objectPath) + "' is not " + f.wanted);
+            continue;
+        }
+        f.assign(target);
+    }
+    ctx.fixups.clear();
+}
+
+bool Content::install(World& w, std::vector<std::string>& errors) {
+    size_t before = errors.size();
+    // Templates first, all of them, so they can refer to each other.
+    std::vector<LoadContext> contexts;
+    for (const auto& doc : impl_->templateDocs) {
+        LoadContext ctx;
+        ctx.file = doc.file;
+        ctx.errors = &errors;
+        ctx.world = &w;
+        ctx.resources = &impl_->resources;
+        const json& list = doc.data["templates"];
+        for (size_t i = 0; i < list.size(); ++i) impl_->readObject(w, list[i], nullptr, true, ctx, "/templates/" + std::to_string(i));
+        contexts.push_back(std::move(ctx));
+    }
+    for (auto& ctx : contexts) impl_->resolve(w, ctx, {});
+    // Scenes are built each time they load.
+    for (const auto& [name, doc] : impl_->sceneDocs) {
+        const Impl::Doc* d = &doc;
+        Impl* impl = impl_.get();
+        w.registerScene(name, [impl, d](World& world) { impl->buildScene(world, *d, nullptr); });
+    }
+    return errors.size() == before;
+}
+
+void Content::Impl::buildScene(World& w, const Doc& doc, std::vector<std::string>* errors) {
+    LoadContext ctx;
+    ctx.file = doc.file;
+    ctx.errors = errors;
+    ctx.world = &w;
+    ctx.resources = &resources;
+    std::vector<Object*> roots;
+    const json& list = doc.data["objects"];
+    for (size_t i = 0; i < list.size(); ++i)
+        if (Object* o = readObject(w, list[i], nullptr, false, ctx, "/objects/" + std::to_string(i))) roots.push_back(o);
+    resolve(w, ctx, roots);
+}
+
+bool Content::checkScenes(World& w, std::vector<std::string>& errors) {
+    size_t before = errors.size();
+    for (const auto& [name, doc] : impl_->sceneDocs) {
+        w.beginBuild();
+        impl_->buildScene(w, doc, &errors);
+        w.abortBuild();
+    }
+    return errors.size() == before;
+}
+
+}  // namespace engine

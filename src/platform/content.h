@@ -1,0 +1,58 @@
+#pragma once
+// Scenes and templates from JSON files under content/ (comments allowed).
+//
+//   content/templates/*.json   {"templates": [object, ...]}
+//   content/scenes/*.json      {"name": "sc_Game", "objects": [object, ...]}
+//   content/physics.json       {"layers": [...], "contacts": [["A", "B"], ...]}
+//
+// An object: {"name", "tag", "active", "layer", "position", "rotation", "scale",
+// "components": [{"type": "Registered", "enabled": true, <settings>...}], "children": [...]}
+// or {"instance": "TemplateName", <the same keys, overriding>} for a copy of a template.
+// Every problem is reported with the file and the JSON path; nothing half-loaded runs.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+class World;
+class Object;
+
+struct PhysicsLayers {
+    std::vector<std::string> names{"Default"};
+    std::vector<std::pair<int, int>> contacts;  // pairs of layers that touch; empty: all do
+    bool allContact = true;
+    int index(const std::string& name) const;
+};
+
+class Content {
+public:
+    Content();
+    ~Content();
+
+    // Reads every file under `dir`; returns false (with errors) when any is malformed.
+    bool loadDirectory(const std::string& dir, std::vector<std::string>& errors);
+    // Reads one file of either kind (tests, `check-content FILE`).
+    bool loadFile(const std::string& path, std::vector<std::string>& errors);
+    // Adds a scene or template set from text, as if read from `fileName`.
+    bool loadText(const std::string& fileName, const std::string& text, std::vector<std::string>& errors);
+
+    // Names that references of a kind ("sprite", "sound", "path", ...) may use.
+    void setResources(const std::string& kind, std::vector<std::string> names);
+
+    // Builds the templates into the world's template store and registers every scene.
+    bool install(World& world, std::vector<std::string>& errors);
+    // Builds each scene once without running it, to find every error (check-content).
+    bool checkScenes(World& world, std::vector<std::string>& errors);
+
+    std::vector<std::string> sceneNames() const;
+    const PhysicsLayers& layers() const { return layers_; }
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    PhysicsLayers layers_;
+};
+
+}  // namespace engine

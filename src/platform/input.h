@@ -1,0 +1,95 @@
+#pragma once
+// Touches and keys for the frame. A backend (SDL window, touch script, simulator bot)
+// reports raw finger and key state; `Input` turns it into per-frame phases and deltas.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/math.h"
+
+namespace engine {
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+struct Touch {
+    int fingerId = 0;
+    Vec2 position;       // screen pixels, origin at the lower left
+    Vec2 deltaPosition;  // pixels moved since the last frame
+    TouchPhase phase = TouchPhase::Began;
+};
+
+class Input {
+public:
+    // ---- what the backend reports, at any time between frames ----
+    void fingerDown(int id, Vec2 pixels);
+    void fingerMove(int id, Vec2 pixels);
+    void fingerUp(int id);
+    void cancelAllFingers();  // focus lost: fingers end as if lifted
+    void setKey(std::string_view name, bool down);
+
+    // Called by the world at the start of each frame: turns the reports into phases.
+    void beginFrame();
+
+    // ---- what game code reads ----
+    int touchCount() const { return static_cast<int>(touches_.size()); }
+    const Touch& getTouch(int i) const { return touches_.at(static_cast<size_t>(i)); }
+    const std::vector<Touch>& touches() const { return touches_; }
+    bool getKey(std::string_view name) const;      // held
+    bool getKeyDown(std::string_view name) const;  // went down this frame
+    bool getKeyUp(std::string_view name) const;    // went up this frame
+    // The first finger doubles as the mouse for the interface toolkit.
+    bool anyFingerDown() const;
+
+private:
+    struct Finger {
+        int id;
+        Vec2 position;
+        Vec2 lastFramePosition;
+        bool down;         // still touching
+        bool reported;     // has appeared in a frame
+        bool endedShown;   // its Ended phase has been delivered
+        bool canceled;
+    };
+    struct Key {
+        std::string name;
+        bool down = false;               // as last reported
+        bool pressedSinceFrame = false;  // went down since the last frame (maybe up again)
+        bool frameDown = false;          // what this frame sees
+        bool prevFrameDown = false;
+    };
+    Finger* finger(int id);
+    Key& key(std::string_view name);
+    const Key* findKey(std::string_view name) const;
+
+    std::vector<Finger> fingers_;
+    std::vector<Touch> touches_;
+    std::vector<Key> keys_;
+};
+
+// Scripted input, one event a line (tests, `--touch-script`, the simulator):
+//   <frame> down <x> <y>     finger 0 touches at pixel (x, y)
+//   <frame> move <x> <y>     finger 0 moves there
+//   <frame> up               finger 0 lifts
+//   <frame> key <name> down|up
+// Blank lines and lines starting with '#' are ignored; frames count from 0.
+class TouchScript {
+public:
+    struct Event {
+        long long frame = 0;
+        enum Kind { Down, Move, Up, KeyDown, KeyUp } kind = Down;
+        Vec2 position;
+        std::string key;
+    };
+    // Returns false and fills `error` ("line 3: ...") on a malformed script.
+    bool parse(const std::string& text, std::string* error);
+    void add(const Event& e) { events_.push_back(e); }
+    // Feeds every event of `frame` to the input.
+    void apply(long long frame, Input& input) const;
+    const std::vector<Event>& events() const { return events_; }
+    long long lastFrame() const;
+
+private:
+    std::vector<Event> events_;
+};
+
+}  // namespace engine

@@ -1,0 +1,34 @@
+#pragma once
+// Facts about the screen and the application that game code may read.
+#include <string>
+
+#include "platform/math.h"
+
+namespace engine {
+
+enum class ScreenOrientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
+
+struct Screen {
+    int width = 540;    // pixels
+    int height = 960;
+    float dpi = 160;
+    int refreshRate = 60;
+    Rect safeArea{0, 0, 540, 960};  // pixels, origin at the lower left
+    ScreenOrientation orientation = ScreenOrientation::Portrait;
+
+    void setSize(int w, int h) {
+        width = w;
+        height = h;
+        safeArea = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    }
+};
+
+struct Application {
+    std::string version = VORSILT_VERSION;
+    int targetFrameRate = -1;  // -1: the platform's default
+    std::string platform = "headless";  // "desktop", "web", "android", "headless"
+    bool quitRequested = false;
+    bool focused = true;
+};
+
+}  // namespace engine

@@ -1,0 +1,191 @@
+#include "platform/store.h"
+
+#include <cstring>
+
+#include "platform/log.h"
+
+namespace engine {
+
+namespace {
+
+std::uint32_t bitsOf(float f) {
+    std::uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+
+}  // namespace
+
+const char* storeTypeName(StoreType type) {
+    switch (type) {
+        case StoreType::Int: return "int";
+        case StoreType::Float: return "float";
+        case StoreType::String: return "string";
+    }
+    return "?";
+}
+
+bool StoreValue::operator==(const StoreValue& o) const {
+    if (type != o.type) return false;
+    switch (type) {
+        case StoreType::Int: return i == o.i;
+        case StoreType::Float: return bitsOf(f) == bitsOf(o.f);
+        case StoreType::String: return s == o.s;
+    }
+    return false;
+}
+
+Store::Store() = default;
+
+Store::Store(std::unique_ptr<StoreBackend> backend, StoreLog log)
+    : backend_(std::move(backend)), log_(std::move(log)) {
+    if (!backend_) return;
+    for (StoreEntry& e : backend_->load()) {
+        auto [it, inserted] = slots_.try_emplace(std::move(e.key));
+        it->second.value = std::move(e.value);
+        if (inserted) ++count_;
+    }
+}
+
+Store::~Store() {
+    if (pending() || undurable_) flush();
+}
+
+void Store::say(const StoreLog& log, const std::string& line) {
+    if (log) log(line);
+    else logLine(line);
+}
+
+const StoreValue* Store::find(std::string_view key) const {
+    auto it = slots_.find(key);
+    if (it == slots_.end() || !it->second.present) return nullptr;
+    return &it->second.value;
+}
+
+std::int32_t Store::getInt(std::string_view key, std::int32_t def) const {
+    const StoreValue* v = find(key);
+    return v && v->type == StoreType::Int ? v->i : def;
+}
+
+float Store::getFloat(std::string_view key, float def) const {
+    const StoreValue* v = find(key);
+    return v && v->type == StoreType::Float ? v->f : def;
+}
+
+std::string Store::getString(std::string_view key, std::string_view def) const {
+    const StoreValue* v = find(key);
+    return v && v->type == StoreType::String ? v->s : std::string(def);
+}
+
+bool Store::hasKey(std::string_view key) const { return find(key) != nullptr; }
+
+void Store::setInt(std::string_view key, std::int32_t value) { write(key, StoreType::Int, value, 0.f, {}); }
+void Store::setFloat(std::string_view key, float value) { write(key, StoreType::Float, 0, value, {}); }
+void Store::setString(std::string_view key, std::string_view value) { write(key, StoreType::String, 0, 0.f, value); }
+
+void Store::write(std::string_view key, StoreType type, std::int32_t i, float f, std::string_view s) {
+    auto it = slots_.find(key);
+    if (it == slots_.end()) {
+        it = slots_.emplace_hint(it, std::string(key), Slot{});
+        it->second.present = false;
+    }
+    Slot& slot = it->second;
+    StoreValue& v = slot.value;
+    if (slot.present && v.type == type) {
+        // Same value again: nothing to write, nothing for displays to redraw.
+        switch (type) {
+            case StoreType::Int: if (v.i == i) return; break;
+            case StoreType::Float: if (bitsOf(v.f) == bitsOf(f)) return; break;
+            case StoreType::String: if (v.s == s) return; break;
+        }
+    }
+    if (!slot.present) ++count_;
+    slot.present = true;
+    v.type = type;
+    v.i = i;
+    v.f = f;
+    v.s.assign(s.data(), s.size());
+    markDirty(it);
+}
+
+void Store::markDirty(Map::iterator it) {
+    ++revision_;
+    if (it->second.dirty) return;
+    it->second.dirty = true;
+    dirty_.push_back(it);
+}
+
+void Store::deleteKey(std::string_view key) {
+    auto it = slots_.find(key);
+    if (it == slots_.end() || !it->second.present) return;
+    // Keep the node as a tombstone until the row is gone from the backend.
+    it->second.present = false;
+    it->second.value.s.clear();
+    --count_;
+    markDirty(it);
+}
+
+void Store::deleteAll() {
+    // The backend wipes every row anyway, so tombstones and older changes can go.
+    if (count_ > 0) ++revision_;
+    slots_.clear();
+    dirty_.clear();
+    count_ = 0;
+    deleteAll_ = true;
+}
+
+bool Store::commitFrame() { return commit(false); }
+bool Store::flush() { return commit(true); }
+
+bool Store::commit(bool durable) {
+    if (!backend_) {
+        settle();
+        return true;
+    }
+    if (!pending() && !(durable && undurable_)) return true;
+
+    changes_.clear();
+    changes_.deleteAll = deleteAll_;
+    for (Map::iterator it : dirty_) {
+        if (it->second.present) changes_.upserts.push_back({it->first, &it->second.value});
+        else if (!deleteAll_) changes_.deletes.push_back(it->first);
+    }
+    std::string error;
+    bool ok = backend_->commit(changes_, durable, error);
+    changes_.clear();
+    if (!ok) {
+        if (error.empty()) error = "unknown error";
+        // Once per run of failures, not once per frame.
+        if (failedCommits_++ == 0)
+            say(log_, "record: could not save (" + error + "); changes are kept and saving is retried every frame");
+        lastError_ = std::move(error);
+        return false;
+    }
+    if (failedCommits_ > 0)
+        say(log_, "record: saved again after " + std::to_string(failedCommits_) + " failed attempt(s)");
+    failedCommits_ = 0;
+    lastError_.clear();
+    undurable_ = !durable;
+    settle();
+    return true;
+}
+
+// After a successful commit: tombstones go, everything else is clean.
+void Store::settle() {
+    for (Map::iterator it : dirty_) {
+        if (it->second.present) it->second.dirty = false;
+        else slots_.erase(it);
+    }
+    dirty_.clear();
+    deleteAll_ = false;
+}
+
+std::vector<StoreEntry> Store::entries() const {
+    std::vector<StoreEntry> out;
+    out.reserve(count_);
+    for (const auto& [key, slot] : slots_)
+        if (slot.present) out.push_back({key, slot.value});
+    return out;
+}
+
+}  // namespace engine

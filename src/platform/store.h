@@ -1,0 +1,152 @@
+#pragma once
+// The persistent player record: a flat map from case-sensitive keys to one 32-bit int,
+// 32-bit float or string each. Writes land in memory at once; the engine calls
+// commitFrame() at the end of every frame, which hands what changed to the backend in a
+// single transaction. Without a backend the store lives in memory only (tests, sim).
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+// The numbers are the type codes kept on disk; never renumber them.
+enum class StoreType : std::uint8_t { Int = 1, Float = 2, String = 3 };
+
+const char* storeTypeName(StoreType type);
+
+struct StoreValue {
+    StoreType type = StoreType::Int;
+    std::int32_t i = 0;
+    float f = 0.f;
+    std::string s;
+
+    static StoreValue ofInt(std::int32_t v) { StoreValue r; r.type = StoreType::Int; r.i = v; return r; }
+    static StoreValue ofFloat(float v) { StoreValue r; r.type = StoreType::Float; r.f = v; return r; }
+    static StoreValue ofString(std::string v) { StoreValue r; r.type = StoreType::String; r.s = std::move(v); return r; }
+
+    // Floats compare by bit pattern, so -0 vs 0 and NaN payloads count as changes.
+    bool operator==(const StoreValue& o) const;
+};
+
+struct StoreEntry {
+    std::string key;
+    StoreValue value;
+};
+
+// One commit's worth of work. The views point into the store and are valid only for the
+// duration of StoreBackend::commit().
+struct StoreChanges {
+    struct Upsert {
+        std::string_view key;
+        const StoreValue* value;
+    };
+    bool deleteAll = false;  // applied first: wipe every row, then the upserts
+    std::vector<Upsert> upserts;
+    std::vector<std::string_view> deletes;
+
+    bool empty() const { return !deleteAll && upserts.empty() && deletes.empty(); }
+    void clear() { deleteAll = false; upserts.clear(); deletes.clear(); }
+};
+
+using StoreLog = std::function<void(const std::string&)>;
+
+class StoreBackend {
+public:
+    virtual ~StoreBackend() = default;
+    // Everything the medium holds. Rows it cannot understand are reported and left out
+    // (and left untouched on the medium).
+    virtual std::vector<StoreEntry> load() = 0;
+    // Apply all of `changes` atomically or none of them. `durable` asks that this and
+    // every earlier commit survive a power cut; `changes` may then be empty.
+    // On failure returns false with a one-line reason in `error`.
+    virtual bool commit(const StoreChanges& changes, bool durable, std::string& error) = 0;
+};
+
+class Store {
+public:
+    // In memory only.
+    Store();
+    // Loads everything from `backend`; `log` receives one-line reports (the engine log if empty).
+    explicit Store(std::unique_ptr<StoreBackend> backend, StoreLog log = {});
+    // Flushes whatever is still pending.
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // The desktop record: <dir>/record.db (SQLite). The directory is created if needed.
+    // A file that is not a readable record is moved aside to record.db.damaged-N and a
+    // fresh record starts; if no file can be used at all, the store runs in memory for this
+    // session. Either way it says so through `log`; never returns null.
+    static std::unique_ptr<Store> openSqlite(const std::string& dir, StoreLog log = {});
+    // $XDG_DATA_HOME/vorsilt, else $HOME/.local/share/vorsilt; empty if neither is set.
+    static std::string defaultRecordDir();
+
+    // Reading an absent key, or a key holding another type, yields the default.
+    std::int32_t getInt(std::string_view key, std::int32_t def = 0) const;
+    float getFloat(std::string_view key, float def = 0.f) const;
+    std::string getString(std::string_view key, std::string_view def = {}) const;
+
+    // A write replaces whatever the key held, whatever its type.
+    void setInt(std::string_view key, std::int32_t value);
+    void setFloat(std::string_view key, float value);
+    void setString(std::string_view key, std::string_view value);
+
+    // True for a key of any type.
+    bool hasKey(std::string_view key) const;
+    void deleteKey(std::string_view key);
+    void deleteAll();
+
+    // Hands the changes since the last successful commit to the backend in one
+    // transaction; nothing happens when nothing changed. On failure the changes stay
+    // pending and are tried again at the next commit. Returns false on failure.
+    bool commitFrame();
+    // commitFrame(), and make everything committed so far durable.
+    bool flush();
+
+    // Everything, sorted by key (byte order).
+    std::vector<StoreEntry> entries() const;
+    std::size_t size() const { return count_; }
+    // Goes up by one with every write or delete that changed something; displays compare
+    // it with the value they last saw.
+    std::uint64_t revision() const { return revision_; }
+    // Changes that have not reached the backend yet.
+    bool pending() const { return deleteAll_ || !dirty_.empty(); }
+    bool persistent() const { return backend_ != nullptr; }
+    // Why the last commit failed; empty when it succeeded.
+    const std::string& lastError() const { return lastError_; }
+    bool lastCommitFailed() const { return !lastError_.empty(); }
+
+private:
+    struct Slot {
+        StoreValue value;
+        bool present = true;  // false: deleted, row still to be removed by the next commit
+        bool dirty = false;
+    };
+    using Map = std::map<std::string, Slot, std::less<>>;
+
+    const StoreValue* find(std::string_view key) const;
+    void write(std::string_view key, StoreType type, std::int32_t i, float f, std::string_view s);
+    void markDirty(Map::iterator it);
+    bool commit(bool durable);
+    void settle();
+    static void say(const StoreLog& log, const std::string& line);
+
+    Map slots_;
+    std::vector<Map::iterator> dirty_;
+    StoreChanges changes_;  // reused so a commit allocates nothing once warmed up
+    std::unique_ptr<StoreBackend> backend_;
+    StoreLog log_;
+    std::string lastError_;
+    std::size_t count_ = 0;
+    std::uint64_t revision_ = 0;
+    unsigned failedCommits_ = 0;
+    bool deleteAll_ = false;
+    bool undurable_ = false;  // committed since the last durable commit
+};
+
+}  // namespace engine

@@ -1,0 +1,459 @@
+// Desktop backend of the persistent record: one SQLite file in WAL mode.
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "platform/store.h"
+
+namespace engine {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Marks the file as ours ("VRST"), so a foreign database is never mistaken for a record.
+constexpr int kApplicationId = 0x56525354;
+// Past this many, unreadable rows are only counted.
+constexpr int kMaxRowReports = 8;
+
+// Keys can hold anything; a report stays on one line.
+std::string oneLineQuoted(std::string_view s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') { out += '\\'; out += char(c); }
+        else if (c < 0x20 || c == 0x7f) { out += "\\x"; out += hex[c >> 4]; out += hex[c & 15]; }
+        else out += char(c);
+    }
+    return out + '"';
+}
+
+bool isDamage(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+}
+
+struct StmtDeleter {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+using Stmt = std::unique_ptr<sqlite3_stmt, StmtDeleter>;
+
+struct DbDeleter {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using Db = std::unique_ptr<sqlite3, DbDeleter>;
+
+// Why opening stopped; `damage` says the file itself is at fault.
+struct OpenFailure {
+    int rc = SQLITE_OK;
+    std::string reason;
+    bool damage() const { return isDamage(rc); }
+};
+
+class SqliteBackend final : public StoreBackend {
+public:
+    enum class Status { Ok, Damaged, Unavailable };
+    struct Opened {
+        std::unique_ptr<SqliteBackend> backend;
+        Status status = Status::Unavailable;
+        std::string reason;
+        std::vector<std::string> notes;  // one-line reports for the log
+    };
+
+    static Opened open(const std::string& path);
+
+    std::vector<StoreEntry> load() override { return std::move(loaded_); }
+    bool commit(const StoreChanges& changes, bool durable, std::string& error) override;
+
+private:
+    explicit SqliteBackend(Db db) : db_(std::move(db)) {}
+
+    // Each step throws nothing; failures come back as OpenFailure with the SQLite code.
+    bool exec(const char* sql, OpenFailure& fail);
+    bool prepare(const char* sql, Stmt& out, OpenFailure& fail);
+    bool validate(OpenFailure& fail);
+    bool prepareAll(OpenFailure& fail);
+    bool readRows(std::vector<std::string>& notes, OpenFailure& fail);
+    OpenFailure failure(int rc, const std::string& what) const;
+
+    bool run(sqlite3_stmt* s, std::string& error);
+    bool apply(const StoreChanges& changes, std::string& error);
+
+    Db db_;
+    Stmt begin_, commit_, rollback_, upsert_, remove_, wipe_;
+    std::vector<StoreEntry> loaded_;
+};
+
+OpenFailure SqliteBackend::failure(int rc, const std::string& what) const {
+    OpenFailure f;
+    f.rc = rc;
+    f.reason = what + ": " + sqlite3_errmsg(db_.get());
+    return f;
+}
+
+bool SqliteBackend::exec(const char* sql, OpenFailure& fail) {
+    int rc = sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) { fail = failure(rc, sql); return false; }
+    return true;
+}
+
+bool SqliteBackend::prepare(const char* sql, Stmt& out, OpenFailure& fail) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    out.reset(s);
+    if (rc != SQLITE_OK) { fail = failure(rc, sql); return false; }
+    return true;
+}
+
+// Read-only checks first: nothing is written into a file that may have to be moved aside.
+bool SqliteBackend::validate(OpenFailure& fail) {
+    Stmt s;
+    if (!prepare("PRAGMA integrity_check", s, fail)) return false;
+    int rc = sqlite3_step(s.get());
+    if (rc != SQLITE_ROW) { fail = failure(rc, "integrity check"); return false; }
+    const char* verdict = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+    if (!verdict || std::strcmp(verdict, "ok") != 0) {
+        fail.rc = SQLITE_CORRUPT;
+        fail.reason = std::string("integrity check failed: ") + (verdict ? verdict : "no verdict");
+        return false;
+    }
+    s.reset();
+
+    if (!prepare("PRAGMA application_id", s, fail)) return false;
+    rc = sqlite3_step(s.get());
+    if (rc != SQLITE_ROW) { fail = failure(rc, "PRAGMA application_id"); return false; }
+    int appId = sqlite3_column_int(s.get(), 0);
+    if (appId != 0 && appId != kApplicationId) {
+        fail.rc = SQLITE_FORMAT;
+        fail.reason = "a database of another program (application id " + std::to_string(appId) + ")";
+        return false;
+    }
+    s.reset();
+
+    if (!prepare("SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'", s, fail))
+        return false;
+    bool anyObject = false, haveTable = false;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        anyObject = true;
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        if (name && std::strcmp(name, "record") == 0) haveTable = true;
+    }
+    if (rc != SQLITE_DONE) { fail = failure(rc, "reading the schema"); return false; }
+    s.reset();
+    if (!haveTable) {
+        if (!anyObject) return true;  // empty database: a fresh record
+        fail.rc = SQLITE_FORMAT;
+        fail.reason = "a database without a record table";
+        return false;
+    }
+
+    // Extra columns are tolerated; ours must be there, with the key as the only primary key.
+    if (!prepare("PRAGMA table_info(record)", s, fail)) return false;
+    static const char* const wanted[] = {"key", "type", "ivalue", "fvalue", "svalue"};
+    unsigned found = 0;
+    int pkColumns = 0;
+    bool keyIsPk = false;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        const char* name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
+        int pk = sqlite3_column_int(s.get(), 5);
+        if (pk > 0) ++pkColumns;
+        for (unsigned i = 0; name && i < 5; ++i) {
+            if (std::strcmp(name, wanted[i]) != 0) continue;
+            found |= 1u << i;
+            if (i == 0 && pk > 0) keyIsPk = true;
+        }
+    }
+    if (rc != SQLITE_DONE) { fail = failure(rc, "reading the record table"); return false; }
+    if (found != 0x1f || !keyIsPk || pkColumns != 1) {
+        fail.rc = SQLITE_FORMAT;
+        fail.reason = "the record table has other columns than a record";
+        return false;
+    }
+    return true;
+}
+
+bool SqliteBackend::prepareAll(OpenFailure& fail) {
+    return prepare("BEGIN IMMEDIATE", begin_, fail) && prepare("COMMIT", commit_, fail) &&
+           prepare("ROLLBACK", rollback_, fail) &&
+           prepare("INSERT OR REPLACE INTO record(\"key\", type, ivalue, fvalue, svalue) "
+                   "VALUES (?1, ?2, ?3, ?4, ?5)",
+                   upsert_, fail) &&
+           prepare("DELETE FROM record WHERE \"key\" = ?1", remove_, fail) &&
+           prepare("DELETE FROM record", wipe_, fail);
+}
+
+std::string_view columnBytes(sqlite3_stmt* s, int col) {
+    // Text first: sqlite3_column_bytes must follow the conversion it measures.
+    const char* p = reinterpret_cast<const char*>(sqlite3_column_text(s, col));
+    return p ? std::string_view(p, std::size_t(sqlite3_column_bytes(s, col))) : std::string_view();
+}
+
+bool fitsInt32(sqlite3_int64 v) {
+    return v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::int32_t>::max();
+}
+
+// Floats are kept twice: the exact bit pattern in ivalue (REAL loses NaN payloads and
+// the sign of zero) and the value in fvalue for people reading the file. A hand-edited
+// fvalue that no longer matches the bits wins.
+bool readFloat(sqlite3_stmt* s, float& out) {
+    bool haveBits = false;
+    float fromBits = 0.f;
+    if (sqlite3_column_type(s, 2) == SQLITE_INTEGER) {
+        sqlite3_int64 v = sqlite3_column_int64(s, 2);
+        if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::uint32_t>::max()) {
+            std::uint32_t bits = std::uint32_t(v);
+            std::memcpy(&fromBits, &bits, sizeof fromBits);
+            haveBits = true;
+        }
+    }
+    int ft = sqlite3_column_type(s, 3);
+    bool haveReal = ft == SQLITE_FLOAT || ft == SQLITE_INTEGER;
+    double real = haveReal ? sqlite3_column_double(s, 3) : 0.0;
+    if (haveBits && (!haveReal || double(fromBits) == real)) { out = fromBits; return true; }
+    if (haveReal) { out = float(real); return true; }
+    return false;
+}
+
+bool SqliteBackend::readRows(std::vector<std::string>& notes, OpenFailure& fail) {
+    Stmt s;
+    if (!prepare("SELECT \"key\", type, ivalue, fvalue, svalue FROM record", s, fail)) return false;
+    int rc, skipped = 0;
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
+        sqlite3_stmt* r = s.get();
+        StoreEntry e;
+        std::string problem;
+        if (sqlite3_column_type(r, 0) == SQLITE_NULL) {
+            problem = "has no key";
+        } else {
+            e.key = std::string(columnBytes(r, 0));
+            sqlite3_int64 type = sqlite3_column_type(r, 1) == SQLITE_INTEGER ? sqlite3_column_int64(r, 1) : -1;
+            if (type == int(StoreType::Int)) {
+                e.value.type = StoreType::Int;
+                if (sqlite3_column_type(r, 2) == SQLITE_INTEGER && fitsInt32(sqlite3_column_int64(r, 2)))
+                    e.value.i = std::int32_t(sqlite3_column_int64(r, 2));
+                else problem = "has no 32-bit integer value";
+            } else if (type == int(StoreType::Float)) {
+                e.value.type = StoreType::Float;
+                if (!readFloat(r, e.value.f)) problem = "has no float value";
+            } else if (type == int(StoreType::String)) {
+                e.value.type = StoreType::String;
+                if (sqlite3_column_type(r, 4) != SQLITE_NULL) e.value.s = std::string(columnBytes(r, 4));
+                else problem = "has no string value";
+            } else {
+                problem = "has an unknown type (" + std::string(columnBytes(r, 1)) + ")";
+            }
+        }
+        if (problem.empty()) {
+            loaded_.push_back(std::move(e));
+            continue;
+        }
+        if (++skipped <= kMaxRowReports)
+            notes.push_back("record: skipped the entry " + oneLineQuoted(e.key) + ", which " + problem +
+                            "; it stays in the file untouched");
+    }
+    if (rc != SQLITE_DONE) { fail = failure(rc, "reading the record"); return false; }
+    if (skipped > kMaxRowReports)
+        notes.push_back("record: skipped " + std::to_string(skipped - kMaxRowReports) +
+                        " more unreadable entries; they stay in the file untouched");
+    return true;
+}
+
+// A file without a database header is judged before SQLite touches it: opening it would
+// let SQLite reset a -wal lying next to it, and that file must be moved aside intact.
+bool hasDatabaseHeader(const std::string& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    if (ec || size == 0) return true;  // missing or empty: SQLite starts a fresh database
+    char header[16] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(header, sizeof header);
+    return size >= 100 && in && std::memcmp(header, "SQLite format 3", 16) == 0;
+}
+
+SqliteBackend::Opened SqliteBackend::open(const std::string& path) {
+    Opened out;
+    if (!hasDatabaseHeader(path)) {
+        out.status = Status::Damaged;
+        out.reason = "not a database file";
+        return out;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        out.reason = raw ? sqlite3_errmsg(raw) : "out of memory";
+        return out;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    // Waiting is fine while starting; frame commits never wait (see commit()).
+    sqlite3_busy_timeout(raw, 1000);
+
+    std::unique_ptr<SqliteBackend> b(new SqliteBackend(std::move(db)));
+    OpenFailure fail;
+    bool ok = b->validate(fail) && b->exec("PRAGMA journal_mode=WAL", fail) &&
+              b->exec("PRAGMA synchronous=NORMAL", fail) &&
+              b->exec("CREATE TABLE IF NOT EXISTS record(\"key\" TEXT PRIMARY KEY NOT NULL, "
+                      "type INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, svalue TEXT) WITHOUT ROWID",
+                      fail) &&
+              b->exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(), fail) &&
+              b->prepareAll(fail) && b->readRows(out.notes, fail);
+    if (!ok) {
+        out.status = fail.damage() ? Status::Damaged : Status::Unavailable;
+        out.reason = fail.reason;
+        return out;  // `b` closes the file here, before anyone moves it
+    }
+    if (sqlite3_db_readonly(b->db_.get(), "main") == 1)
+        out.notes.push_back("record: " + path + " is read-only; progress will not be saved");
+    sqlite3_busy_timeout(b->db_.get(), 0);
+    out.status = Status::Ok;
+    out.backend = std::move(b);
+    return out;
+}
+
+bool SqliteBackend::run(sqlite3_stmt* s, std::string& error) {
+    int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return true;
+    error = sqlite3_errstr(rc);
+    const char* detail = sqlite3_errmsg(db_.get());
+    if (detail && error != detail) error += std::string(": ") + detail;
+    return false;
+}
+
+bool SqliteBackend::apply(const StoreChanges& changes, std::string& error) {
+    if (!run(begin_.get(), error)) return false;
+    bool ok = !changes.deleteAll || run(wipe_.get(), error);
+    sqlite3_stmt* rm = remove_.get();
+    for (std::size_t i = 0; ok && i < changes.deletes.size(); ++i) {
+        std::string_view key = changes.deletes[i];
+        sqlite3_bind_text(rm, 1, key.data(), int(key.size()), SQLITE_STATIC);
+        ok = run(rm, error);
+        sqlite3_clear_bindings(rm);
+    }
+    sqlite3_stmt* up = upsert_.get();
+    for (std::size_t i = 0; ok && i < changes.upserts.size(); ++i) {
+        const StoreChanges::Upsert& u = changes.upserts[i];
+        const StoreValue& v = *u.value;
+        sqlite3_bind_text(up, 1, u.key.data(), int(u.key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(up, 2, int(v.type));
+        switch (v.type) {
+            case StoreType::Int: sqlite3_bind_int(up, 3, v.i); break;
+            case StoreType::Float: {
+                std::int32_t bits;
+                std::memcpy(&bits, &v.f, sizeof bits);
+                sqlite3_bind_int(up, 3, bits);
+                sqlite3_bind_double(up, 4, double(v.f));
+                break;
+            }
+            case StoreType::String:
+                sqlite3_bind_text(up, 5, v.s.data(), int(v.s.size()), SQLITE_STATIC);
+                break;
+        }
+        ok = run(up, error);
+        sqlite3_clear_bindings(up);
+    }
+    if (ok) ok = run(commit_.get(), error);
+    if (!ok && !sqlite3_get_autocommit(db_.get())) {
+        std::string ignored;
+        run(rollback_.get(), ignored);
+    }
+    return ok;
+}
+
+bool SqliteBackend::commit(const StoreChanges& changes, bool durable, std::string& error) {
+    // A frame never waits for a lock: it fails and the next frame tries again. A flush
+    // (quit, backgrounding) may wait a little.
+    sqlite3_busy_timeout(db_.get(), durable ? 2000 : 0);
+    bool ok = changes.empty() || apply(changes, error);
+    if (ok && durable) {
+        // With synchronous=NORMAL a commit reaches the disk at the next checkpoint.
+        int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            error = std::string("checkpoint: ") + sqlite3_errmsg(db_.get());
+            ok = false;
+        }
+    }
+    if (durable) sqlite3_busy_timeout(db_.get(), 0);
+    return ok;
+}
+
+// A name we cannot even look at counts as taken.
+bool taken(const fs::path& p) {
+    std::error_code ec;
+    return fs::symlink_status(p, ec).type() != fs::file_type::not_found;
+}
+
+fs::path withSuffix(const fs::path& p, const char* suffix) {
+    fs::path r = p;
+    r += suffix;
+    return r;
+}
+
+// Renames the file (and its -wal/-shm companions) to <file>.damaged-N, N the first free
+// number. Never deletes anything.
+bool moveAside(const fs::path& file, fs::path& movedTo, std::string& error) {
+    static const char* const companions[] = {"-wal", "-shm"};
+    for (int n = 1; n < 100000; ++n) {
+        fs::path target = withSuffix(file, (".damaged-" + std::to_string(n)).c_str());
+        if (taken(target) || taken(withSuffix(target, "-wal")) || taken(withSuffix(target, "-shm")))
+            continue;
+        std::error_code ec;
+        fs::rename(file, target, ec);
+        if (ec) { error = ec.message(); return false; }
+        for (const char* c : companions) {
+            if (!taken(withSuffix(file, c))) continue;
+            fs::rename(withSuffix(file, c), withSuffix(target, c), ec);
+            if (ec) { error = std::string("moving its ") + c + " file: " + ec.message(); return false; }
+        }
+        movedTo = target;
+        return true;
+    }
+    error = "no free name";
+    return false;
+}
+
+}  // namespace
+
+std::string Store::defaultRecordDir() {
+    // Relative values are invalid by the XDG rules and ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return (fs::path(xdg) / "vorsilt").string();
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return (fs::path(home) / ".local" / "share" / "vorsilt").string();
+    return {};
+}
+
+std::unique_ptr<Store> Store::openSqlite(const std::string& dir, StoreLog log) {
+    auto inMemory = [&](const std::string& why) {
+        say(log, "record: " + why + "; progress will not be kept after this session");
+        return std::make_unique<Store>(nullptr, log);
+    };
+    if (dir.empty()) return inMemory("no data directory (neither XDG_DATA_HOME nor HOME is set)");
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return inMemory("cannot create " + dir + " (" + ec.message() + ")");
+
+    const fs::path file = fs::path(dir) / "record.db";
+    SqliteBackend::Opened opened = SqliteBackend::open(file.string());
+    if (opened.status == SqliteBackend::Status::Damaged) {
+        fs::path aside;
+        std::string error;
+        if (!moveAside(file, aside, error))
+            return inMemory(file.string() + " cannot be read as a record (" + opened.reason +
+                            ") and cannot be moved aside (" + error + ")");
+        say(log, "record: " + file.string() + " could not be read as a record (" + opened.reason +
+                     "); moved it to " + aside.string() + " and started a fresh record");
+        opened = SqliteBackend::open(file.string());
+    }
+    for (const std::string& note : opened.notes) say(log, note);
+    if (opened.status != SqliteBackend::Status::Ok)
+        return inMemory("cannot open " + file.string() + " (" + opened.reason + ")");
+    return std::make_unique<Store>(std::move(opened.backend), std::move(log));
+}
+
+}  // namespace engine
