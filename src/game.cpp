@@ -1,5 +1,59 @@
-// The game's components live in src/run, src/enemies, src/powerups, src/progression and
-// src/ui; each registers itself from its own file.
+#include "game.h"
+
+#include <filesystem>
+
+#include "platform/content.h"
+#include "platform/scene.h"
+
 namespace vorsilt {
-int gameLinked = 0;
+
+std::string defaultContentDir() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Next to the executable's build folder first (an installed game), then the source tree.
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        for (fs::path p : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
+            if (fs::is_directory(p / "scenes", ec)) return p.string();
+    }
+    return std::string(VORSILT_SOURCE_DIR) + "/content";
 }
+
+bool loadGameContent(engine::World& world, engine::Content& content, const std::string& dir,
+                     std::vector<std::string>& errors) {
+    size_t before = errors.size();
+    content.loadDirectory(dir, errors);
+    if (errors.size() != before) return false;
+    content.install(world, errors);
+    return errors.size() == before;
+}
+
+}  // namespace vorsilt
+
+namespace vorsilt {
+namespace {
+SimDriverFactory& driverFactory() {
+    static SimDriverFactory f;
+    return f;
+}
+
+// Until a game driver is installed: the finger rests at the centre and runs last their limit.
+class IdleDriver : public SimDriver {
+public:
+    void beginRun(engine::World& world, int) override {
+        world.input().fingerDown(0, {world.screen().width * 0.5f, world.screen().height * 0.3f});
+    }
+    void beforeFrame(engine::World&) override {}
+    bool runOver(engine::World&) override { return false; }
+    void describeRun(engine::World&, nlohmann::ordered_json&) override {}
+};
+}  // namespace
+
+void setSimDriverFactory(SimDriverFactory f) { driverFactory() = std::move(f); }
+
+std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
+    if (driverFactory()) return driverFactory()(botName);
+    return std::make_unique<IdleDriver>();
+}
+
+}  // namespace vorsilt

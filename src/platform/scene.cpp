@@ -3,12 +3,28 @@
 #include <algorithm>
 
 #include "platform/log.h"
+#include "platform/services/services.h"
 #include "platform/store.h"
 
 namespace engine {
 
 namespace {
 World* g_current = nullptr;
+
+struct ModuleEntry {
+    int priority;
+    std::string name;
+    WorldModuleFactory factory;
+};
+std::vector<ModuleEntry>& moduleRegistry() {
+    static std::vector<ModuleEntry> r;
+    return r;
+}
+}  // namespace
+
+int registerWorldModule(int priority, const char* name, WorldModuleFactory factory) {
+    moduleRegistry().push_back({priority, name, std::move(factory)});
+    return 0;
 }
 
 const char* callbackName(uint32_t cb) {
@@ -50,7 +66,20 @@ World::World(WorldConfig config) {
     store_ = config.store ? std::move(config.store) : std::make_unique<Store>();
     scene_ = std::make_unique<Scene>(*this, "", false);
     templates_ = std::make_unique<Scene>(*this, "templates", true);
+    services_ = makeDefaultServices();
     g_current = this;
+    auto entries = moduleRegistry();
+    std::stable_sort(entries.begin(), entries.end(), [](const ModuleEntry& a, const ModuleEntry& b) {
+        return a.priority != b.priority ? a.priority < b.priority : a.name < b.name;
+    });
+    for (auto& e : entries) {
+        modules_.push_back(e.factory(*this));
+        systems_.push_back(modules_.back().get());
+    }
+}
+
+void World::setServices(std::unique_ptr<Services> s) {
+    if (s) services_ = std::move(s);
 }
 
 World::~World() {
@@ -67,6 +96,8 @@ World::~World() {
     startList_.clear();
     scene_.reset();
     templates_.reset();
+    systems_.clear();
+    modules_.clear();
     if (g_current == this) g_current = nullptr;
 }
 

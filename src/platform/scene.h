@@ -53,6 +53,18 @@ public:
     virtual void sceneUnloaded(World&) {}
 };
 
+// Engine modules (physics, tweens, animators, widgets...) register a factory, so every
+// world gets them without the world knowing each one. Lower priorities run first.
+using WorldModuleFactory = std::function<std::unique_ptr<WorldSystem>(World&)>;
+int registerWorldModule(int priority, const char* name, WorldModuleFactory factory);
+#define VORSILT_WORLD_MODULE(priority, Type)                                                                 \
+    static const int VORSILT_CONCAT(vorsiltModule_, __LINE__) = ::engine::registerWorldModule(               \
+        priority, #Type, [](::engine::World& w) -> std::unique_ptr<::engine::WorldSystem> {                 \
+            return std::make_unique<Type>(w);                                                               \
+        })
+
+class Services;
+
 struct WorldConfig {
     int screenWidth = 540;
     int screenHeight = 960;
@@ -87,6 +99,16 @@ public:
     void setInputHook(std::function<void(World&)> hook) { inputHook_ = std::move(hook); }
     void addSystem(WorldSystem* system);
     void removeSystem(WorldSystem* system);
+    // The module of that type made for this world, or nullptr.
+    template <class S> S* system() const {
+        for (const auto& m : modules_)
+            if (auto* s = dynamic_cast<S*>(m.get())) return s;
+        return nullptr;
+    }
+    // Platform services (game service, sharing, adverts, vibration...): scripted fakes
+    // until a backend installs real ones.
+    Services& services() { return *services_; }
+    void setServices(std::unique_ptr<Services> s);
 
     // ---- scenes ----
     void registerScene(const std::string& name, std::function<void(World&)> builder);
@@ -170,6 +192,8 @@ private:
     std::string pendingScene_;
     int pendingSceneDelay_ = -1;  // frames until the change; -1 none
     std::vector<WorldSystem*> systems_;
+    std::vector<std::unique_ptr<WorldSystem>> modules_;
+    std::unique_ptr<Services> services_;
     std::function<void(World&)> inputHook_;
 
     std::vector<Component*> frameList_, lateList_, physicsList_, startList_;

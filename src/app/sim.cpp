@@ -1,0 +1,81 @@
+#include <cstdio>
+#include <nlohmann/json.hpp>
+
+#include "app/cli.h"
+#include "game.h"
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/store.h"
+
+namespace vorsilt::cli {
+
+int sim(const Args& a) {
+    long long runs = 1, seed = 1;
+    double maxSeconds = 900;
+    if ((a.has("--runs") && (!toInt(a.get("--runs"), runs) || runs < 1)) ||
+        (a.has("--seed") && !toInt(a.get("--seed"), seed)) ||
+        (a.has("--max-seconds") && (!toDouble(a.get("--max-seconds"), maxSeconds) || maxSeconds <= 0))) {
+        std::fprintf(stderr, "vorsilt sim: --runs takes a whole number above 0, --seed a whole number, "
+                             "--max-seconds a number above 0\n");
+        return 2;
+    }
+    std::string scene = a.get("--scene", "sc_Game");
+    engine::WorldConfig config;
+    config.seed = static_cast<uint64_t>(seed);
+    if (a.has("--record-dir")) config.store = engine::Store::openSqlite(a.get("--record-dir"));
+    engine::World world(std::move(config));
+    world.app().platform = "headless";
+    engine::Content content;
+    std::vector<std::string> errors;
+    if (!loadGameContent(world, content, a.get("--content", defaultContentDir()), errors)) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    if (!world.hasScene(scene)) {
+        std::fprintf(stderr, "vorsilt sim: no scene '%s'\n", scene.c_str());
+        return 1;
+    }
+    // The game's own log lines would drown the run lines; keep them unless asked.
+    std::unique_ptr<engine::LogCapture> quiet;
+    if (!a.has("--verbose")) quiet = std::make_unique<engine::LogCapture>();
+
+    auto driver = makeSimDriver(a.get("--bot", "default"));
+    world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
+    const double dt = 1.0 / 60.0;
+    world.loadScene(scene);
+    world.frame(dt);
+    for (long long run = 0; run < runs; ++run) {
+        driver->beginRun(world, static_cast<int>(run));
+        long long frames = 0;
+        const long long limit = static_cast<long long>(maxSeconds / dt);
+        while (frames < limit && !driver->runOver(world)) {
+            world.frame(dt);
+            ++frames;
+            if (quiet && quiet->lines().size() > 10000) quiet->clear();
+        }
+        nlohmann::ordered_json line;
+        line["run"] = run;
+        line["seed"] = seed;
+        line["frames"] = frames;
+        line["simSeconds"] = static_cast<double>(frames) * dt;
+        line["timedOut"] = frames >= limit;
+        driver->describeRun(world, line);
+        std::printf("%s\n", line.dump().c_str());
+        std::fflush(stdout);
+    }
+    world.store().flush();
+    return 0;
+}
+
+int play(const Args&) {
+#ifndef VORSILT_HAVE_DESKTOP
+    std::fprintf(stderr, "vorsilt play: this build has no desktop window; try `vorsilt sim`\n");
+    return 1;
+#else
+    std::fprintf(stderr, "vorsilt play: the window is not ready yet; try `vorsilt sim`\n");
+    return 1;
+#endif
+}
+
+}  // namespace vorsilt::cli

@@ -1,0 +1,48 @@
+#pragma once
+// Boots the game's content into a world: resources, templates, scenes, physics layers.
+#include <string>
+#include <vector>
+
+namespace engine {
+class World;
+class Content;
+}  // namespace engine
+
+namespace vorsilt {
+
+// The content folder shipped with the game (overridable on the command line).
+std::string defaultContentDir();
+
+// Reads every content file under `dir` and installs it into `world`. On any error the
+// errors are listed (file and JSON path each) and false is returned.
+bool loadGameContent(engine::World& world, engine::Content& content, const std::string& dir,
+                     std::vector<std::string>& errors);
+
+// The first scene the game opens.
+inline constexpr const char* kFirstScene = "sc_Menu";
+
+}  // namespace vorsilt
+
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+namespace vorsilt {
+
+// What the simulator needs from the game: how to start a run, drive the finger, tell when
+// a run has ended and describe it. The run core installs the real one; until then runs
+// last their time limit.
+class SimDriver {
+public:
+    virtual ~SimDriver() = default;
+    virtual void beginRun(engine::World& world, int runIndex) = 0;
+    // Called before every frame: feed touches here.
+    virtual void beforeFrame(engine::World& world) = 0;
+    virtual bool runOver(engine::World& world) = 0;
+    virtual void describeRun(engine::World& world, nlohmann::ordered_json& line) = 0;
+};
+using SimDriverFactory = std::function<std::unique_ptr<SimDriver>(const std::string& botName)>;
+void setSimDriverFactory(SimDriverFactory f);
+std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName);
+
+}  // namespace vorsilt

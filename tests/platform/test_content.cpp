@@ -1,0 +1,145 @@
+// Scenes and templates from JSON: settings, references and the errors bad files get.
+#include <gtest/gtest.h>
+
+#include "platform/content.h"
+#include "platform/reflect.h"
+#include "platform/scene.h"
+#include "platform/shared_state.h"
+
+using namespace engine;
+
+namespace {
+
+struct Gun : Component {
+    int bullets = 1;
+    float rate = 4;
+    std::string label;
+    Color tint;
+    Vec3 offset;
+    Handle<Object> muzzle;
+    Handle<Object> bullet;
+    std::vector<int> angles;
+    std::map<std::string, Handle<Object>> drops;
+    Event onEmpty;
+    int fired = 0;
+    void Fire() { ++fired; }
+    void FireMany(int n) { fired += n; }
+    static void reflect(Reflect<Gun>& r) {
+        r.field("bullets", &Gun::bullets)
+            .field("rate", &Gun::rate)
+            .field("label", &Gun::label)
+            .field("tint", &Gun::tint)
+            .field("offset", &Gun::offset)
+            .field("muzzle", &Gun::muzzle)
+            .field("bullet", &Gun::bullet)
+            .field("angles", &Gun::angles)
+            .field("drops", &Gun::drops)
+            .field("onEmpty", &Gun::onEmpty)
+            .method("Fire", &Gun::Fire)
+            .method("FireMany", &Gun::FireMany);
+    }
+};
+
+const char* kTemplates = R"({"templates": [
+  {"name": "Bullet", "tag": "PlayerBullets", "scale": 0.5},
+  {"name": "Ship", "tag": "Player", "position": [0, -6],
+   "components": [{"type": "Gun", "bullets": 3, "rate": 2.5, "label": "main", "tint": "#ff000080",
+                   "offset": [1, 2], "muzzle": "Barrel/Tip", "bullet": {"template": "Bullet"},
+                   "angles": [-8, 0, 8], "drops": {"Spinners": {"template": "Bullet"}},
+                   "onEmpty": [{"target": "", "component": "Gun", "method": "FireMany", "arg": 2}]}],
+   "children": [{"name": "Barrel", "children": [{"name": "Tip", "active": false}]}]}
+]})";
+
+class ContentTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetSharedState(); }
+    World world;
+    Content content;
+    std::vector<std::string> errors;
+};
+
+}  // namespace
+
+VORSILT_REGISTER(Gun);
+
+TEST_F(ContentTest, TemplatesCarryTheirSettingsAndReferences) {
+    ASSERT_TRUE(content.loadText("templates.json", kTemplates, errors));
+    ASSERT_TRUE(content.install(world, errors)) << errors.front();
+    Object* tmpl = world.findTemplate("Ship");
+    ASSERT_NE(tmpl, nullptr);
+    Object& ship = world.instantiate(*tmpl);
+    auto* gun = ship.getComponent<Gun>();
+    ASSERT_NE(gun, nullptr);
+    EXPECT_EQ(gun->bullets, 3);
+    EXPECT_FLOAT_EQ(gun->rate, 2.5f);
+    EXPECT_EQ(gun->label, "main");
+    EXPECT_NEAR(gun->tint.a, 128 / 255.0f, 1e-6);
+    EXPECT_EQ(gun->offset, (Vec3{1, 2, 0}));
+    EXPECT_EQ(gun->angles, (std::vector<int>{-8, 0, 8}));
+    EXPECT_EQ(gun->muzzle.get(), ship.findChild("Barrel/Tip"));  // remapped to the copy
+    EXPECT_EQ(gun->bullet.get(), world.findTemplate("Bullet"));   // templates stay templates
+    EXPECT_EQ(gun->drops["Spinners"].get(), world.findTemplate("Bullet"));
+    EXPECT_FALSE(ship.findChild("Barrel/Tip")->activeSelf());
+    EXPECT_EQ(ship.tag(), "Player");
+    EXPECT_EQ(ship.position(), (Vec3{0, -6, 0}));
+    gun->onEmpty.invoke();
+    EXPECT_EQ(gun->fired, 2);
+}
+
+TEST_F(ContentTest, ScenesAreBuiltWhenLoaded) {
+    ASSERT_TRUE(content.loadText("templates.json", kTemplates, errors));
+    ASSERT_TRUE(content.loadText("scene.json", R"({"name": "sc_Test", "objects": [
+        {"instance": "Ship", "name": "PlayerShip"},
+        {"name": "Manager", "components": [{"type": "Gun", "muzzle": "PlayerShip/Barrel",
+            "onEmpty": [{"target": "PlayerShip", "component": "Gun", "method": "Fire"}]}]}]})",
+                                 errors));
+    ASSERT_TRUE(content.install(world, errors));
+    world.loadScene("sc_Test");
+    world.frame(1.0 / 60);
+    Object* ship = world.find("PlayerShip");
+    ASSERT_NE(ship, nullptr);
+    auto* manager = world.find("Manager")->getComponent<Gun>();
+    EXPECT_EQ(manager->muzzle.get(), ship->findChild("Barrel"));
+    manager->onEmpty.invoke();
+    EXPECT_EQ(ship->getComponent<Gun>()->fired, 1);
+}
+
+TEST_F(ContentTest, ErrorsNameTheFileAndTheJsonPath) {
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Gun", "bulets": 2}]}]})",
+         "bad.json: /objects/0/components/0/bulets: unknown field 'bulets' of Gun"},
+        {R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Gunn"}]}]})",
+         "bad.json: /objects/0/components/0/type: unknown component type 'Gunn'"},
+        {R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Gun", "bullets": "many"}]}]})",
+         "bad.json: /objects/0/components/0/bullets: expected a whole number, got string"},
+        {R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Gun", "muzzle": "A/Nope"}]}]})",
+         "bad.json: /objects/0/components/0/muzzle: dangling reference: no object 'A/Nope'"},
+        {R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Gun", "bullet": {"template": "X"}}]}]})",
+         "bad.json: /objects/0/components/0/bullet: dangling reference: no template 'X'"},
+        {R"({"name": "s", "objects": [{"name": "A", "colour": 1}]})",
+         "bad.json: /objects/0/colour: unknown field 'colour' of an object"},
+        {R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Gun",
+            "onEmpty": [{"target": "A", "component": "Gun", "method": "Reload"}]}]}]})",
+         "bad.json: /objects/0/components/0/onEmpty/0/method: Gun has no operation 'Reload'"},
+        {"{ not json", "bad.json: not valid JSON"},
+    };
+    for (const Case& c : cases) {
+        World w;
+        Content ct;
+        std::vector<std::string> errs;
+        if (ct.loadText("bad.json", c.text, errs) && ct.install(w, errs)) ct.checkScenes(w, errs);
+        ASSERT_FALSE(errs.empty()) << c.text;
+        EXPECT_NE(errs[0].find(c.expected), std::string::npos) << errs[0];
+    }
+}
+
+TEST_F(ContentTest, CheckingScenesRunsNothing) {
+    ASSERT_TRUE(content.loadText("s.json", R"({"name": "s", "objects": [{"name": "A", "components": [{"type": "Gun"}]}]})", errors));
+    ASSERT_TRUE(content.install(world, errors));
+    EXPECT_TRUE(content.checkScenes(world, errors));
+    EXPECT_EQ(world.find("A"), nullptr);
+}

@@ -1,0 +1,52 @@
+// The command line, run as a separate process the way a player or CI would.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result run(const std::string& args) {
+    Result r;
+    std::string cmd = std::string(VORSILT_BINARY) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(Cli, ShippedContentIsClean) {
+    Result r = run("check-content");
+    EXPECT_EQ(r.status, 0) << r.out;
+}
+
+TEST(Cli, CheckContentNamesFilePathAndFieldOfAnUnknownSetting) {
+    Result r = run(std::string("check-content ") + VORSILT_TEST_DATA + "/bad_field/scene.json");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("bad_field/scene.json: /objects/0/components/0/sortingOrdr: unknown field 'sortingOrdr'"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(Cli, ListsRegisteredTypesAndAnswersVersionAndHelp) {
+    Result types = run("check-content --list-types");
+    EXPECT_EQ(types.status, 0);
+    EXPECT_NE(types.out.find("SpriteRenderer\n"), std::string::npos) << types.out;
+    EXPECT_EQ(run("--version").status, 0);
+    Result help = run("--help");
+    EXPECT_NE(help.out.find("check-content"), std::string::npos);
+    EXPECT_EQ(run("frobnicate").status, 2);
+}
