@@ -13,6 +13,7 @@
 #include "platform/random.h"
 #include "platform/routine.h"
 #include "platform/screen.h"
+#include "platform/shared_state.h"
 #include "platform/store.h"
 #include "platform/time.h"
 
