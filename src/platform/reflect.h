@@ -263,8 +263,9 @@ private:
 };
 
 template <class T>
-int registerComponentType(const char* name) {
+int registerComponentType(const char* name, int executionOrder = 0) {
     TypeInfo& info = typeInfo<T>();
+    info.executionOrder = executionOrder;
     std::string n = name;
     auto colon = n.rfind("::");
     info.name = colon == std::string::npos ? n : n.substr(colon + 2);
@@ -282,3 +283,6 @@ int registerComponentType(const char* name) {
 // In the component's .cpp, at namespace scope.
 #define VORSILT_REGISTER(T) \
     static const int VORSILT_CONCAT(vorsiltRegistered_, __LINE__) = ::engine::registerComponentType<T>(#T)
+// The same, for a type whose callbacks must run before or after others (see TypeInfo).
+#define VORSILT_REGISTER_ORDERED(T, order) \
+    static const int VORSILT_CONCAT(vorsiltRegistered_, __LINE__) = ::engine::registerComponentType<T>(#T, order)

@@ -143,9 +143,10 @@ void World::registerComponent(Component& c) {
     ++allComponents_;
     if (c.object_->scene_->isTemplateStore()) return;
     uint32_t cb = c.type_->callbacks;
-    if (cb & kOnFrame) frameList_.push_back(&c);
-    if (cb & kOnLateFrame) lateList_.push_back(&c);
-    if (cb & kOnPhysicsStep) physicsList_.push_back(&c);
+    int order = c.type_->executionOrder;
+    if (cb & kOnFrame) frameList_.add(&c, order);
+    if (cb & kOnLateFrame) lateList_.add(&c, order);
+    if (cb & kOnPhysicsStep) physicsList_.add(&c, order);
 }
 
 void World::beginBuild() { ++buildDepth_; }
@@ -283,7 +284,10 @@ void World::runStarts() {
     if (startList_.empty()) return;
     std::vector<Component*> batch;
     batch.swap(startList_);
-    std::sort(batch.begin(), batch.end(), [](Component* a, Component* b) { return a->serial_ < b->serial_; });
+    std::sort(batch.begin(), batch.end(), [](Component* a, Component* b) {
+        int oa = a->type_->executionOrder, ob = b->type_->executionOrder;
+        return oa != ob ? oa < ob : a->serial_ < b->serial_;
+    });
     batch.erase(std::unique(batch.begin(), batch.end()), batch.end());
     for (Component* c : batch) {
         if (c->started_ || !c->isActiveAndEnabled()) continue;  // comes back when enabled again
@@ -292,19 +296,33 @@ void World::runStarts() {
     }
 }
 
+void World::DispatchList::add(Component* c, int order) {
+    auto it = std::lower_bound(buckets.begin(), buckets.end(), order,
+                               [](const auto& b, int o) { return b.first < o; });
+    if (it == buckets.end() || it->first != order) it = buckets.insert(it, {order, {}});
+    it->second.push_back(c);
+}
+
+template <class P>
+void World::DispatchList::prune(P pred) {
+    for (auto& [order, v] : buckets) v.erase(std::remove_if(v.begin(), v.end(), pred), v.end());
+}
+
 void World::dispatch(uint32_t callback) {
-    std::vector<Component*>& list =
-        callback == kOnFrame ? frameList_ : callback == kOnLateFrame ? lateList_ : physicsList_;
-    // Components added during the pass wait for the next one.
-    const size_t n = list.size();
-    for (size_t i = 0; i < n; ++i) {
-        Component* c = list[i];
+    DispatchList& dl = callback == kOnFrame ? frameList_ : callback == kOnLateFrame ? lateList_ : physicsList_;
+    // Components added during the pass wait for the next one (a new bucket, too).
+    const size_t nb = dl.buckets.size();
+    for (size_t bi = 0; bi < nb && bi < dl.buckets.size(); ++bi) {
+      const size_t n = dl.buckets[bi].second.size();
+      for (size_t i = 0; i < n; ++i) {
+        Component* c = dl.buckets[bi].second[i];
         if (!c->started_ || !c->isActiveAndEnabled()) continue;
         switch (callback) {
             case kOnFrame: guarded(*c, callback, [&] { c->onFrame(); }); break;
             case kOnLateFrame: guarded(*c, callback, [&] { c->onLateFrame(); }); break;
             default: guarded(*c, callback, [&] { c->onPhysicsStep(); }); break;
         }
+      }
     }
 }
 
@@ -465,9 +483,9 @@ void World::processDestroys() {
         auto dead = [](Component* c) { return c->destroying_; };
         if (!objs.empty() || !comps.empty()) {
             auto prune = [&](std::vector<Component*>& v) { v.erase(std::remove_if(v.begin(), v.end(), dead), v.end()); };
-            prune(frameList_);
-            prune(lateList_);
-            prune(physicsList_);
+            frameList_.prune(dead);
+            lateList_.prune(dead);
+            physicsList_.prune(dead);
             prune(startList_);
             for (Component* c : comps) {
                 Object& o = *c->object_;

@@ -197,7 +197,16 @@ private:
     std::unique_ptr<Services> services_;
     std::function<void(World&)> inputHook_;
 
-    std::vector<Component*> frameList_, lateList_, physicsList_, startList_;
+    // Per-callback dispatch lists, in buckets by the types' execution order, each bucket in
+    // creation order.
+    struct DispatchList {
+        std::vector<std::pair<int, std::vector<Component*>>> buckets;
+        void add(Component* c, int order);
+        void clear() { buckets.clear(); }
+        template <class P> void prune(P pred);
+    };
+    DispatchList frameList_, lateList_, physicsList_;
+    std::vector<Component*> startList_;
     std::vector<Component*> doomedComponents_;
     std::vector<Object*> doomedObjects_;
     std::vector<DelayedDestroy> delayed_;

@@ -75,6 +75,9 @@ struct MethodInfo {
 struct TypeInfo {
     std::string name;
     uint32_t callbacks = 0;
+    // Types with a lower order run their onStart, onFrame, onLateFrame and onPhysicsStep
+    // before those with a higher one; within an order, creation order decides.
+    int executionOrder = 0;
     std::function<std::unique_ptr<Component>()> create;
     std::function<std::unique_ptr<Component>(const Component&)> clone;
     std::function<bool(const Component&)> isInstance;

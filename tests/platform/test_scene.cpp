@@ -243,3 +243,26 @@ TEST_F(SceneTest, SceneChangeDestroysTheOldSceneAndKeepsSharedState) {
     EXPECT_EQ(shared, 5);
     EXPECT_NEAR(world.time().timeSinceLevelLoad, 0.0, 1e-9);
 }
+
+namespace {
+struct Late : Component {
+    void onStart() override { trace("late:start"); }
+    void onFrame() override { trace("late:frame"); }
+};
+struct Early : Component {
+    void onStart() override { trace("early:start"); }
+    void onFrame() override { trace("early:frame"); }
+};
+}  // namespace
+static const int lateRegistered = registerComponentType<Late>("Late", 50);
+static const int earlyRegistered = registerComponentType<Early>("Early", -50);
+
+TEST_F(SceneTest, ExecutionOrderBeatsCreationOrder) {
+    world.createObject("a").addComponent<Late>();
+    world.createObject("b").addComponent<Recorder>();
+    world.createObject("c").addComponent<Early>();
+    events.clear();
+    world.frame(1.0 / 60);
+    EXPECT_EQ(events, (std::vector<std::string>{"early:start", "r:start", "late:start", "early:frame", "r:frame",
+                                                "late:frame"}));
+}
