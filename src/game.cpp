@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include "platform/audio_source.h"
 #include "platform/content.h"
+#include "platform/physics.h"
 #include "platform/scene.h"
+#include "platform/synth.h"
 
 namespace vorsilt {
 
@@ -22,8 +25,16 @@ std::string defaultContentDir() {
 bool loadGameContent(engine::World& world, engine::Content& content, const std::string& dir,
                      std::vector<std::string>& errors) {
     size_t before = errors.size();
+    // Resources first: scenes and templates name them.
+    if (auto* audio = world.system<engine::AudioSystem>()) {
+        audio->library() = engine::loadSoundLibrary(dir + "/audio", errors);
+        std::vector<std::string> names;
+        for (const auto& [name, clip] : audio->library()) names.push_back(name);
+        content.setResources("sound", std::move(names));
+    }
     content.loadDirectory(dir, errors);
     if (errors.size() != before) return false;
+    if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
     content.install(world, errors);
     return errors.size() == before;
 }

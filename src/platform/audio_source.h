@@ -1,0 +1,81 @@
+#pragma once
+// Sound as components see it: sources on objects, a low-pass filter beside a source, and
+// the world's audio module holding the clips. A source keeps its own play state in game
+// time, so headless worlds (no device) behave like a device that plays silently; when a
+// backend attaches a mixer, the same calls also sound.
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/object.h"
+#include "platform/scene.h"
+#include "platform/synth.h"
+
+namespace engine {
+
+template <class T> class Reflect;
+
+class AudioSource : public Component {
+public:
+    std::string clip;        // sound name (content/audio)
+    float volume = 1.0f;
+    float pitch = 1.0f;
+    bool loop = false;
+    bool playOnStart = false;
+    bool music = false;      // on the music bus (pause muffles it)
+    bool mute = false;
+    static void reflect(Reflect<AudioSource>& r);
+
+    void onStart() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+    void Play();
+    void Stop();
+    bool isPlaying() const;
+    // Fire and forget, at this source's volume times `volumeScale`.
+    void PlayOneShot(const std::string& clipName, float volumeScale = 1.0f);
+
+private:
+    friend class AudioSystem;
+    VoiceId voice_;
+    double endsAt_ = -1;  // real time the current play ends; <0 none, +inf looping
+    float sentVolume_ = -1, sentPitch_ = -1;
+};
+
+// Filters the bus of the source on the same object (the music when the source is music).
+class LowPassFilter : public Component {
+public:
+    float cutoffFrequency = 22000.0f;
+    static void reflect(Reflect<LowPassFilter>& r);
+    void onEnable() override;
+    void onDisable() override;
+};
+
+class AudioSystem final : public WorldSystem {
+public:
+    explicit AudioSystem(World& world);
+    void update(World& world) override;
+
+    SoundLibrary& library() { return library_; }
+    ClipPtr clip(const std::string& name) const;
+    // The device's mixer, when there is one (desktop); null headless.
+    void attachMixer(Mixer* m) { mixer_ = m; }
+    Mixer* mixer() const { return mixer_; }
+    void setGlobalVolume(float v);
+    float globalVolume() const { return globalVolume_; }
+    // One-shots played so far (tests and the simulator count sounds this way).
+    long long oneShotsPlayed() const { return oneShots_; }
+
+private:
+    friend class AudioSource;
+    friend class LowPassFilter;
+    World& world_;
+    SoundLibrary library_;
+    Mixer* mixer_ = nullptr;
+    float globalVolume_ = 1.0f;
+    long long oneShots_ = 0;
+    std::vector<Handle<AudioSource>> playing_;
+    std::vector<LowPassFilter*> filters_;
+};
+
+}  // namespace engine
