@@ -7,6 +7,7 @@
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/synth.h"
+#include "platform/tween.h"
 
 namespace vorsilt {
 
@@ -31,6 +32,10 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
         std::vector<std::string> names;
         for (const auto& [name, clip] : audio->library()) names.push_back(name);
         content.setResources("sound", std::move(names));
+    }
+    if (auto* tweens = world.system<engine::TweenSystem>()) {
+        tweens->paths().loadDirectory(dir + "/paths", errors);
+        content.setResources("path", tweens->paths().names());
     }
     content.loadDirectory(dir, errors);
     if (errors.size() != before) return false;

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "platform/data_reader.h"
 #include "platform/log.h"
 
 namespace engine {
-
-using json = nlohmann::json;
 
 float ease(Ease e, float t) {
     if (!(t > 0)) return 0;  // also NaN
@@ -45,6 +40,8 @@ DVec toD(Vec2 v) { return {v.x, v.y}; }
 Spline::Spline(const std::vector<Vec2>& points, bool closed) : points_(points), closed_(closed) {
     const int n = static_cast<int>(points_.size());
     segments_ = n < 2 ? 0 : (closed_ ? n : n - 1);
+    cubics_.reserve(static_cast<std::size_t>(segments_));
+    for (int i = 0; i < segments_; ++i) cubics_.push_back(makeCubic(i));
     cumulative_.assign(static_cast<std::size_t>(segments_) * kSamplesPerSegment + 1, 0.0f);
     double total = 0;
     Vec2 prev = n ? points_[0] : Vec2{};
@@ -64,19 +61,22 @@ Vec2 Spline::control(int i) const {
     return points_[static_cast<std::size_t>(std::clamp(i, 0, n - 1))];  // the ends doubled
 }
 
-Vec2 Spline::evaluate(int s, float u) const {
+Spline::Cubic Spline::makeCubic(int s) const {
     const DVec p0 = toD(control(s - 1)), p1 = toD(control(s)), p2 = toD(control(s + 1)), p3 = toD(control(s + 2));
     const double d0 = knot(p0, p1), d1 = knot(p1, p2), d2 = knot(p2, p3);
-    if (d1 < kKnotEpsilon) return {static_cast<float>(p1.x), static_cast<float>(p1.y)};
+    auto f = [](DVec v) { return Vec2{static_cast<float>(v.x), static_cast<float>(v.y)}; };
+    if (d1 < kKnotEpsilon) return {f(p1), {}, {}, {}};  // a repeated point: the segment stands still
     // Tangents of the non-uniform curve, scaled to this segment (Hermite form). Where a
     // neighbour coincides with its point (the doubled ends) the tangent's limit is zero.
     DVec m1{0, 0}, m2{0, 0};
     if (d0 >= kKnotEpsilon) m1 = ((p1 - p0) * (1 / d0) - (p2 - p0) * (1 / (d0 + d1)) + (p2 - p1) * (1 / d1)) * d1;
     if (d2 >= kKnotEpsilon) m2 = ((p2 - p1) * (1 / d1) - (p3 - p1) * (1 / (d1 + d2)) + (p3 - p2) * (1 / d2)) * d1;
-    const double t = u, t2 = t * t, t3 = t2 * t;
-    const double h00 = 2 * t3 - 3 * t2 + 1, h10 = t3 - 2 * t2 + t, h01 = -2 * t3 + 3 * t2, h11 = t3 - t2;
-    DVec r = p1 * h00 + m1 * h10 + p2 * h01 + m2 * h11;
-    return {static_cast<float>(r.x), static_cast<float>(r.y)};
+    return {f(p1), f(m1), f(p1 * -3 + m1 * -2 + p2 * 3 + m2 * -1), f(p1 * 2 + m1 + p2 * -2 + m2)};
+}
+
+Vec2 Spline::evaluate(int s, float u) const {
+    const Cubic& c = cubics_[static_cast<std::size_t>(s)];
+    return c.c0 + (c.c1 + (c.c2 + c.c3 * u) * u) * u;
 }
 
 void Spline::locate(float d, int& segment, float& u) const {
@@ -85,9 +85,42 @@ void Spline::locate(float d, int& segment, float& u) const {
     std::size_t j = it == cumulative_.begin() ? 0 : static_cast<std::size_t>(it - cumulative_.begin()) - 1;
     j = std::min(j, cumulative_.size() - 2);
     const float a = cumulative_[j], b = cumulative_[j + 1];
-    const float f = b > a ? std::clamp((d - a) / (b - a), 0.0f, 1.0f) : 0.0f;
     segment = static_cast<int>(j / kSamplesPerSegment);
-    u = (static_cast<float>(j % kSamplesPerSegment) + f) / kSamplesPerSegment;
+    const float u0 = static_cast<float>(j % kSamplesPerSegment) / kSamplesPerSegment;
+    const float du = 1.0f / kSamplesPerSegment;
+    const float target = d - a;
+    if (!(b > a) || target <= 0) {
+        u = u0;
+        return;
+    }
+    if (target >= b - a) {
+        u = u0 + du;
+        return;
+    }
+    // The curve's speed changes inside one sample (most near the ends, where it slows to
+    // nothing), so a straight share of the interval is not even in distance. Solve for the
+    // chord length instead (regula falsi, Illinois variant): a few evaluations at most.
+    const Vec2 start = evaluate(segment, u0);
+    float lo = 0, hi = 1, flo = -target, fhi = (b - a) - target;
+    int side = 0;
+    float f = target / (b - a);
+    for (int i = 0; i < 8; ++i) {
+        f = (lo * fhi - hi * flo) / (fhi - flo);
+        const float err = distance(start, evaluate(segment, u0 + f * du)) - target;
+        if (std::fabs(err) <= 1e-4f * (b - a)) break;
+        if (err > 0) {
+            hi = f;
+            fhi = err;
+            if (side == -1) flo *= 0.5f;
+            side = -1;
+        } else {
+            lo = f;
+            flo = err;
+            if (side == 1) fhi *= 0.5f;
+            side = 1;
+        }
+    }
+    u = u0 + f * du;
 }
 
 Vec2 Spline::pointAt(float d) const {
@@ -129,113 +162,63 @@ float Spline::distanceOf(int i) const {
 // ---- PathLibrary ---------------------------------------------------------------------------
 
 namespace {
-// A key as it appears in a JSON pointer.
-std::string pointerKey(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-
 bool finitePoints(const std::vector<Vec2>& pts) {
     return std::all_of(pts.begin(), pts.end(), [](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y); });
 }
 }  // namespace
 
 bool PathLibrary::loadDirectory(const std::string& dir, std::vector<std::string>& errors) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        errors.push_back(dir + ": no such path folder");
-        return false;
-    }
     std::vector<std::string> files;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path().string());
-    std::sort(files.begin(), files.end());
+    if (!jsonFilesIn(dir, files, errors)) return false;
     const std::size_t before = errors.size();
     for (const auto& f : files) loadFile(f, errors);
     return errors.size() == before;
 }
 
 bool PathLibrary::loadFile(const std::string& file, std::vector<std::string>& errors) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        errors.push_back(file + ": cannot be read");
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return loadText(file, ss.str(), errors);
+    std::string text;
+    return readTextFile(file, text, errors) && loadText(file, text, errors);
 }
 
 bool PathLibrary::loadText(const std::string& fileName, const std::string& text, std::vector<std::string>& errors) {
     const std::size_t before = errors.size();
-    auto error = [&](const std::string& at, const std::string& message) {
-        errors.push_back(fileName + ": " + (at.empty() ? "/" : at) + ": " + message);
-    };
+    DataReader r(fileName, errors);
     json doc;
-    try {
-        doc = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        errors.push_back(fileName + ": not valid JSON: " + e.what());
-        return false;
-    }
-    if (!doc.is_object() || !doc.contains("paths")) {
-        error("", "expected an object with \"paths\"");
-        return false;
-    }
-    for (auto it = doc.begin(); it != doc.end(); ++it)
-        if (it.key() != "paths") error("/" + pointerKey(it.key()), "unknown field '" + it.key() + "' of a path file");
-    const json& paths = doc["paths"];
-    if (!paths.is_object()) {
-        error("/paths", "expected an object of named paths, got " + std::string(paths.type_name()));
-        return false;
-    }
-    for (auto it = paths.begin(); it != paths.end(); ++it) {
+    if (!r.parse(text, "paths", doc)) return false;
+    r.onlyKeys(doc, "", {"paths"}, "a path file");
+    const json* paths = r.section(doc, "paths", "", true);
+    if (!paths) return false;
+    for (auto it = paths->begin(); it != paths->end(); ++it) {
         const std::string& name = it.key();
-        const std::string at = "/paths/" + pointerKey(name);
+        const std::string at = "/paths/" + DataReader::key(name);
         const json& p = it.value();
         const std::size_t pathErrors = errors.size();
-        if (name.empty()) error(at, "a path needs a name");
+        if (name.empty()) r.error(at, "a path needs a name");
         if (!p.is_object()) {
-            error(at, "expected an object with \"points\", got " + std::string(p.type_name()));
+            r.error(at, "expected an object with \"points\", got " + std::string(p.type_name()));
             continue;
         }
-        for (auto f = p.begin(); f != p.end(); ++f)
-            if (f.key() != "points" && f.key() != "closed")
-                error(at + "/" + pointerKey(f.key()), "unknown field '" + f.key() + "' of a path");
+        r.onlyKeys(p, at, {"points", "closed"}, "a path");
         bool closed = false;
-        if (p.contains("closed")) {
-            if (p["closed"].is_boolean()) closed = p["closed"].get<bool>();
-            else error(at + "/closed", "expected true or false, got " + std::string(p["closed"].type_name()));
-        }
+        r.boolean(p, "closed", at, closed);
         std::vector<Vec2> points;
         if (!p.contains("points")) {
-            error(at, "a path needs \"points\"");
+            r.error(at, "a path needs \"points\"");
         } else if (!p["points"].is_array() || p["points"].empty()) {
-            error(at + "/points", "expected a list of at least one [x, y] point");
+            r.error(at + "/points", "expected a list of at least one [x, y] point");
         } else {
             const json& list = p["points"];
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const json& q = list[i];
                 if (!q.is_array() || q.size() != 2 || !q[0].is_number() || !q[1].is_number()) {
-                    error(at + "/points/" + std::to_string(i), "expected [x, y] in world units, got " + q.dump());
+                    r.error(at + "/points/" + std::to_string(i), "expected [x, y] in world units, got " + q.dump());
                     continue;
                 }
-                Vec2 v{q[0].get<float>(), q[1].get<float>()};
-                if (!std::isfinite(v.x) || !std::isfinite(v.y)) {
-                    error(at + "/points/" + std::to_string(i), "coordinates must be finite");
-                    continue;
-                }
-                points.push_back(v);
+                points.push_back({q[0].get<float>(), q[1].get<float>()});
             }
         }
-        if (auto found = paths_.find(name); found != paths_.end() && !name.empty())
-            error(at, "path '" + name + "' is already defined; the first one is kept");
+        if (!name.empty() && paths_.count(name))
+            r.error(at, "path '" + name + "' is already defined; the first one is kept");
         if (errors.size() != pathErrors) continue;  // a broken path is left out, never half-read
         add(name, std::move(points), closed);
     }

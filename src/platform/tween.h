@@ -7,7 +7,8 @@
 //   Object& e = world.instantiate(*enemy, Vec3(p->points[0]));
 //   tweens->moveAlongPath(e, "Left", 7.0f, [self = Handle<Spawner>(this)](int) {...}, 0);
 //
-// A completion callback outlives nothing by itself: capture handles, not raw pointers.
+// A completion callback may run after what it captured is gone: capture handles, not raw
+// pointers.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -45,11 +46,16 @@ public:
 
 private:
     static constexpr int kSamplesPerSegment = 32;
+    struct Cubic {
+        Vec2 c0, c1, c2, c3;  // c0 + c1 u + c2 u^2 + c3 u^3
+    };
     Vec2 evaluate(int segment, float u) const;   // u in [0, 1] within a segment
     void locate(float distance, int& segment, float& u) const;
     Vec2 control(int i) const;                   // with doubled ends / wrapping
+    Cubic makeCubic(int segment) const;
 
     std::vector<Vec2> points_;
+    std::vector<Cubic> cubics_;      // one per segment
     std::vector<float> cumulative_;  // arc length at each sample, kSamplesPerSegment per segment
     bool closed_ = false;
     int segments_ = 0;

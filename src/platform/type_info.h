@@ -135,6 +135,7 @@ TypeInfo& typeInfo() {
         if constexpr (std::is_default_constructible_v<T>) {
             t->create = [] { return std::unique_ptr<Component>(new T()); };
             t->clone = [t](const Component& src) -> std::unique_ptr<Component> {
+                (void)t;  // used only by types that cannot be copied whole
                 if constexpr (std::is_copy_constructible_v<T>) {
                     return std::unique_ptr<Component>(new T(static_cast<const T&>(src)));
                 } else {

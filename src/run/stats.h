@@ -1,13 +1,16 @@
 #pragma once
 // The run's bookkeeper: counters, the run clock, milestone texts, and game-over recording.
 #include <deque>
+#include <string>
 
+#include "platform/handle.h"
 #include "platform/object.h"
 #include "run/score_text_info.h"
 
 namespace engine {
 template <class T> class Reflect;
 class Camera;
+class World;
 }
 
 namespace vorsilt {
@@ -32,6 +35,32 @@ public:
     static void queueTextExternal(const std::string& text, engine::Color color);
     // Records the finished run into the lifetime statistics.
     static void GameOver();
+
+    // Milestones queued this run (each at most once).
+    bool newHighScore = false;
+    bool prevScoreAcheived = false;
+    bool averageScoreAcheived = false;
+    int avgScore = 0;
+    // Spawned for each milestone text; needs a text component (text and outline colour).
+    engine::Handle<engine::Object> acheivementText;
+    engine::Handle<engine::Camera> cam;
+    float timer = 0;       // run clock, seconds
+    float queueTimer = 0;  // spacing of milestone texts
+
+    // GameOver() for content (a control or an animation event).
+    void RecordStats();
+    // Advances the run clock by one physics step; returns it in whole seconds.
+    int Clock();
+
+    void onStart() override;
+    void onPhysicsStep() override;
+    void onFrame() override;
+    static void reflect(engine::Reflect<Stats>& r);
+
+private:
+    static void recordRun(engine::World& world);
+    void checkMilestones();
+    void showNextText();
 };
 
 }  // namespace vorsilt

@@ -4,6 +4,7 @@
 
 namespace engine {
 template <class T> class Reflect;
+class World;
 }
 
 namespace vorsilt {
@@ -11,6 +12,12 @@ namespace vorsilt {
 class Vibrate : public engine::Component {
 public:
     static void VibrateIfOn();
+    // The same, for interface events and animations.
+    void VibrateWhenOn();
+    static void reflect(engine::Reflect<Vibrate>& r);
+
+private:
+    static void vibrateIfOn(engine::World& world);
 };
 
 }  // namespace vorsilt

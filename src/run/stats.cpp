@@ -1,0 +1,163 @@
+#include "run/stats.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "platform/camera.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/render_model.h"
+#include "platform/scene.h"
+#include "platform/services/services.h"
+#include "platform/time.h"
+#include "run/combo_manager.h"
+#include "run/keys.h"
+#include "run/time_manager.h"
+
+namespace vorsilt {
+
+namespace {
+
+// Names the game service maps to its own identifiers.
+constexpr const char* kLeaderboard = "High Scores";
+constexpr const char* kScoreAchievement = "Score over 1000 Points";
+constexpr int kAchievementScore = 1000;
+
+constexpr engine::Color kMagenta{1, 0, 1, 1};
+
+// The outline takes 8-bit channels; round as the colour would be stored.
+float to8bit(float c) { return std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f) / 255.0f; }
+engine::Color to8bit(engine::Color c) { return {to8bit(c.r), to8bit(c.g), to8bit(c.b), to8bit(c.a)}; }
+
+// Stored counters are 32-bit and wrap rather than overflow.
+int wrapped(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+void addInt(engine::Store& store, const char* key, int amount) {
+    store.setInt(key, wrapped(int64_t{store.getInt(key)} + amount));
+}
+
+// The high-water marks are the one write worth a second attempt: a failed commit leaves
+// the change pending, so write it again and commit once more; a second failure stands.
+void writeHighMark(engine::Store& store, const char* key, int value) {
+    store.setInt(key, value);
+    if (store.commitFrame()) return;
+    store.setInt(key, value);
+    store.commitFrame();
+}
+
+}  // namespace
+
+void Stats::resetStatics() {
+    score = enemiesDestroyed = bulletsFired = powerUpsCollected = timeLived = 0;
+    diamondsCollected = voidRushesComplete = 0;
+    gamesFinished = highScore = highTime = prevScore = 0;
+    textQueue.clear();
+}
+
+void Stats::queueTextExternal(const std::string& text, engine::Color color) { textQueue.push_back({text, color}); }
+
+void Stats::GameOver() {
+    if (engine::World* world = engine::World::current()) recordRun(*world);
+}
+
+void Stats::RecordStats() { recordRun(world()); }
+
+void Stats::recordRun(engine::World& world) {
+    engine::Store& store = world.store();
+    highScore = store.getInt(keys::highscore);
+    if (score > highScore) writeHighMark(store, keys::highscore, score);
+    if (timeLived > highTime) writeHighMark(store, keys::hightime, timeLived);
+    addInt(store, keys::enemiesdestroyed, enemiesDestroyed);
+    addInt(store, keys::powerupscollected, powerUpsCollected);
+    addInt(store, keys::timetraveled, timeLived);
+    addInt(store, keys::diamondscollected, diamondsCollected);
+    addInt(store, keys::timesplayed, 1);
+    store.setInt(keys::prevscore, score);
+    store.setInt(keys::prevtime, timeLived);
+    addInt(store, keys::totalscores, score);
+    // Just raised, so only a damaged record (a stored -1) can make it 0 here.
+    const int played = store.getInt(keys::timesplayed);
+    if (played != 0) {
+        store.setInt(keys::averagescore, wrapped(int64_t{store.getInt(keys::totalscores)} / played));
+        store.setInt(keys::averagetimetraveled, wrapped(int64_t{store.getInt(keys::timetraveled)} / played));
+    } else {
+        engine::logLine("record: timesplayed reads 0 after a finished run; the averages are left as they were");
+    }
+    addInt(store, keys::bulletsfired, bulletsFired);
+
+    engine::GameService& service = world.services().gameService();
+    if (service.isInitialized()) {
+        service.submitScore(kLeaderboard, static_cast<int64_t>(score), nullptr);
+        if (score > kAchievementScore) service.unlockAchievement(kScoreAchievement);
+    }
+    addInt(store, keys::gamesfinished, 1);
+}
+
+void Stats::onStart() {
+    // Shield::numShields = 0 belongs here too, once the shield component exists.
+    ComboManager::rushesEnabledGame = 0;
+    cam = engine::Camera::main(world());
+    engine::Store& store = this->store();
+    addInt(store, keys::gamesStarted, 1);
+    score = diamondsCollected = enemiesDestroyed = bulletsFired = powerUpsCollected = timeLived = 0;
+    voidRushesComplete = 0;
+    newHighScore = prevScoreAcheived = averageScoreAcheived = false;
+    gamesFinished = store.getInt(keys::gamesfinished);
+    highScore = store.getInt(keys::highscore);
+    highTime = store.getInt(keys::hightime);
+    avgScore = store.getInt(keys::averagescore);
+    prevScore = store.getInt(keys::prevscore);
+}
+
+int Stats::Clock() {
+    // The shared scale enters squared on top of the steps, which already follow it.
+    const float scale = TimeManager::timeScale;
+    timer += engine::Time::kPhysicsStep * scale * scale;
+    timeLived = static_cast<int>(timer);
+    return timeLived;
+}
+
+void Stats::onPhysicsStep() {
+    Clock();
+    checkMilestones();
+}
+
+void Stats::checkMilestones() {
+    if (score > highScore && gamesFinished >= 2 && !newHighScore) {
+        newHighScore = true;
+        queueTextExternal("High Score\n" + std::to_string(highScore), kMagenta);
+    }
+    if (score > prevScore && gamesFinished >= 3 && !prevScoreAcheived && prevScore != highScore && prevScore >= 1) {
+        prevScoreAcheived = true;
+        queueTextExternal("Previous Score\n" + std::to_string(prevScore), kMagenta - engine::Color{0, 0, 0, 0.5f});
+    }
+    if (score > avgScore && gamesFinished >= 4 && !averageScoreAcheived && avgScore != prevScore) {
+        averageScoreAcheived = true;
+        queueTextExternal("Average Score\n" + std::to_string(avgScore), kMagenta - engine::Color{0, 0, 0, 0.75f});
+    }
+}
+
+void Stats::onFrame() {
+    if (queueTimer >= 0) queueTimer -= time().deltaTime;
+    if (!textQueue.empty() && queueTimer < 0) showNextText();
+}
+
+void Stats::showNextText() {
+    const ScoreTextInfo& next = textQueue.front();
+    queueTimer += 1.0f;
+    engine::Object& shown = world().instantiate(*acheivementText, engine::Vec3{0.5f, cam->orthographicSize + 1, 0},
+                                                engine::Quat::identity());
+    engine::Handle<engine::Text> text = shown.getComponentInChildren<engine::Text>();
+    text->setText(next.text);
+    text->outlineColor = to8bit(next.color);
+    textQueue.pop_front();
+}
+
+void Stats::reflect(engine::Reflect<Stats>& r) {
+    r.field("acheivementText", &Stats::acheivementText).method("RecordStats", &Stats::RecordStats);
+}
+
+VORSILT_REGISTER(Stats);
+VORSILT_SHARED_RESET(&Stats::resetStatics);
+
+}  // namespace vorsilt
