@@ -52,15 +52,20 @@ void Stats::resetStatics() {
     diamondsCollected = voidRushesComplete = 0;
     gamesFinished = highScore = highTime = prevScore = 0;
     textQueue.clear();
+    gameOverCalls = 0;
 }
 
 void Stats::queueTextExternal(const std::string& text, engine::Color color) { textQueue.push_back({text, color}); }
 
 void Stats::GameOver() {
+    ++gameOverCalls;
     if (engine::World* world = engine::World::current()) recordRun(*world);
 }
 
-void Stats::RecordStats() { recordRun(world()); }
+void Stats::RecordStats() {
+    ++gameOverCalls;
+    recordRun(world());
+}
 
 void Stats::recordRun(engine::World& world) {
     engine::Store& store = world.store();

@@ -30,6 +30,9 @@ public:
     static inline int highTime = 0;
     static inline int prevScore = 0;
     static inline std::deque<ScoreTextInfo> textQueue;  // never cleared
+    // How many times a run has been recorded since the process started (the simulator
+    // checks that each run is recorded exactly once).
+    static inline int gameOverCalls = 0;
     static void resetStatics();
 
     static void queueTextExternal(const std::string& text, engine::Color color);
