@@ -15,6 +15,10 @@ public:
     static void resetStatics();
 
     float startTime = 1.0f;
+
+    static void reflect(engine::Reflect<TimeManager>& r);
+    void onStart() override;
+    void onFrame() override;
 };
 
 }  // namespace vorsilt

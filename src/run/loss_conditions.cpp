@@ -1,0 +1,172 @@
+#include "run/loss_conditions.h"
+
+#include "platform/audio_source.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/reflect.h"
+#include "platform/render_model.h"
+#include "platform/scene.h"
+#include "run/combo_manager.h"
+#include "run/execution_order.h"
+#include "run/scene_controller.h"
+#include "run/shake_behavior.h"
+#include "run/stats.h"
+#include "run/tags.h"
+#include "run/time_manager.h"
+#include "ui/vibrate.h"
+
+namespace vorsilt {
+
+using engine::Color;
+
+namespace {
+
+constexpr Color kHurtBackground{1, 0, 0, 0.7f};
+
+// Tints and flashes are presentation: a missing piece (reported at start) must not stop
+// the hurt period from running its course.
+engine::SpriteRenderer* spriteOf(const engine::Handle<engine::Object>& o) {
+    engine::Object* obj = o.get();
+    return obj ? obj->getComponent<engine::SpriteRenderer>() : nullptr;
+}
+
+// The bullet plays its hit animation and ends through its own component when it has one
+// (found by name, so the ship does not depend on the enemy code); a bare one just goes.
+void stopEnemyBullet(engine::World& world, engine::Collider& bulletCollider) {
+    engine::Object& bullet = bulletCollider.object();
+    world.destroy(bulletCollider);
+    if (const engine::TypeInfo* type = engine::TypeRegistry::instance().find("EnemyBulletCollides"))
+        if (engine::Component* c = bullet.getComponent(*type))
+            if (const engine::MethodInfo* m = type->method("AnimThenDestroy")) {
+                m->call(*c, engine::EventArg{});
+                return;
+            }
+    world.destroy(bullet);
+}
+
+}  // namespace
+
+void LossConditions::resetStatics() {
+    hurt = false;
+    hasLost = false;
+}
+
+void LossConditions::reflect(engine::Reflect<LossConditions>& r) {
+    r.field("lifeTimer", &LossConditions::lifeTimer)
+        .field("invlulnerabilityTime", &LossConditions::invlulnerabilityTime)
+        .field("hurtBackground", &LossConditions::hurtBackground)
+        .field("hurtExhaust", &LossConditions::hurtExhaust)
+        .field("Exhaust", &LossConditions::Exhaust)
+        .field("deadExpand", &LossConditions::deadExpand)
+        .field("ouch", &LossConditions::ouch)
+        .field("deathSound", &LossConditions::deathSound);
+}
+
+void LossConditions::onStart() {
+    hasLost = false;
+    player = object().findChild(names::PlayerBody);
+    hurt = false;
+    startLifeTime = lifeTimer;
+    source = getComponent<engine::AudioSource>();
+    const std::string where = "LossConditions on '" + object().path() + "': ";
+    if (!spriteOf(player)) engine::logLine(where + "no child \"Player\" with a SpriteRenderer; the ship is not tinted");
+    if (hurtBackground && !spriteOf(hurtBackground))
+        engine::logLine(where + "hurtBackground has no SpriteRenderer; no red flash");
+}
+
+void LossConditions::setColliderOn(bool on) {
+    if (auto* c = getComponent<engine::CircleCollider>()) c->setEnabled(on);
+}
+
+void LossConditions::tintPlayer(Color c) {
+    if (auto* sprite = spriteOf(player)) sprite->color = c;
+}
+
+void LossConditions::onTriggerEnter(engine::Collider& other) {
+    TimeManager::prevSavedPauseTime = TimeManager::timeScale;
+    engine::Object& hit = other.object();
+    if (!hit.compareTag(tags::Enemy) && !hit.compareTag(tags::EnemyBullets)) return;
+    // Contacts found in the same physics step arrive one after another even though the
+    // first switched the collider off or ended the run: they must not count again.
+    if (hasLost || invulnerable()) return;
+
+    ShakeBehavior::TriggerShake();
+    Vibrate::VibrateIfOn();
+    if (hurt) die();
+    else becomeHurt();
+
+    if (hit.compareTag(tags::EnemyBullets) && hit.name != names::EnemyLaserShot) stopEnemyBullet(world(), other);
+}
+
+void LossConditions::becomeHurt() {
+    setColliderOn(false);
+    lifeTimer = startLifeTime;
+    hurt = true;
+    if (hurtBackground) {
+        hurtBackground->setActive(true);
+        if (auto* sprite = spriteOf(hurtBackground)) sprite->color = kHurtBackground;
+    }
+    if (hurtExhaust) hurtExhaust->setActive(true);
+    if (Exhaust) Exhaust->setActive(false);
+    if (source && !ouch.empty()) source->PlayOneShot(ouch);
+}
+
+void LossConditions::die() {
+    hasLost = true;
+    // The ship's sprite: its own when it has one, else the visible body's.
+    auto* sprite = getComponent<engine::SpriteRenderer>();
+    if (!sprite) sprite = spriteOf(player);
+    if (sprite) sprite->setEnabled(false);
+    if (source && !source->isPlaying() && !deathSound.empty()) source->PlayOneShot(deathSound);
+    TimeManager::timeScale = 0;
+    if (deadExpand) world().instantiate(*deadExpand, object().position(), engine::Quat::identity());
+    // The way out starts before the record is written, so a failure there cannot strand
+    // the player on a frozen run.
+    startRoutine(endRun());
+    Stats::GameOver();
+}
+
+engine::Routine LossConditions::endRun() {
+    co_await engine::waitRealtime(kEndDelay);
+    SceneController::LoadEnd();
+}
+
+void LossConditions::fadeHurtBackground() {
+    engine::SpriteRenderer* sprite = spriteOf(hurtBackground);
+    if (!sprite) {
+        hurtBackground->setActive(false);
+        return;
+    }
+    sprite->color = engine::lerp(sprite->color, Color::clear(), time().deltaTime * kFadeRate);
+    if (sprite->color.a <= 0.05f) hurtBackground->setActive(false);
+}
+
+void LossConditions::onFrame() {
+    // After death the run stays frozen: the hurt period must not write its time scale.
+    if (hasLost) return;
+    if (hurt) {
+        if (invulnerable()) {
+            setColliderOn(false);
+            tintPlayer(Color::black());
+        } else {
+            setColliderOn(true);
+            tintPlayer(Color::red());
+        }
+        lifeTimer -= time().deltaTime;
+        TimeManager::timeScale = kHurtTimeScale;
+    } else if (hurtBackground && hurtBackground->activeSelf()) {
+        fadeHurtBackground();
+    }
+    if (lifeTimer <= 1 && hurt) TimeManager::timeScale = ComboManager::comboBegan ? ComboManager::currentComboSpeed : 1.0f;
+    if (lifeTimer <= 0) {
+        hurt = false;
+        if (hurtExhaust) hurtExhaust->setActive(false);
+        if (Exhaust) Exhaust->setActive(true);
+        tintPlayer(Color::white());
+    }
+}
+
+VORSILT_REGISTER_ORDERED(LossConditions, order::LossConditions);
+VORSILT_SHARED_RESET(&LossConditions::resetStatics);
+
+}  // namespace vorsilt
