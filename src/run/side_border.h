@@ -23,6 +23,19 @@ public:
     static inline engine::Color currentColor{0, 0, 0, 0};
     static inline engine::Color newColor{0, 0, 0, 0};
     static void resetStatics();
+
+    // Settings.
+    engine::Handle<engine::Animator> animatorPublic;
+    float rateOfColorChange = 2;
+
+    // Every enemy hit reports its colour here, and a running rush reports white each frame:
+    // the border darkens with the combo, and past the threshold arms the Void Rush.
+    static void AdjustSideBorderColor(engine::Color c);
+    // The border sprite's colour (nothing happens while there is no border).
+    static void SetColor(engine::Color c);
+
+    void onStart() override;
+    static void reflect(engine::Reflect<SideBorder>& r);
 };
 
 }  // namespace vorsilt

@@ -1,0 +1,82 @@
+#include "run/pause_and_settings.h"
+
+#include "platform/audio_source.h"
+#include "platform/input.h"
+#include "platform/reflect.h"
+#include "platform/scene.h"
+#include "platform/store.h"
+#include "run/execution_order.h"
+#include "run/keys.h"
+#include "run/loss_conditions.h"
+#include "run/show_object.h"
+#include "run/time_manager.h"
+
+namespace vorsilt {
+void PauseAndSettings::onStart() {
+    TimeManager::prevSavedPauseTime = 1;
+    if (engine::AudioSource* m = music.get()) {
+        startMusicVolume = m->volume;
+        filter = m->getComponent<engine::LowPassFilter>();
+    }
+    if (store().getInt(keys::HowToPlay) != 1) {
+        showObject(howtoplayUI, true);
+        store().setInt(keys::HowToPlay, 1);
+    }
+}
+
+void PauseAndSettings::onFrame() {
+    const engine::Input& in = input();
+    const bool fingerDown = in.touchCount() > 0;
+    if (!fingerDown && !LossConditions::hasLost && time().timeSinceLevelLoad > kNoPauseBefore) {
+        if (world().timeScale() != 0) Pause();
+        return;
+    }
+    if (LossConditions::hasLost || world().timeScale() != 0 || !fingerDown) return;
+    // A missing how-to-play panel must not keep the run paused for good.
+    engine::Object* howto = howtoplayUI.get();
+    bool howtoShown = howto && howto->activeInHierarchy();
+    if (in.getTouch(0).deltaPosition.length() > kResumeDragPixels && !howtoShown) UnPause();
+}
+
+void PauseAndSettings::Pause() {
+    TimeManager::prevSavedPauseTime = world().timeScale();
+    TimeManager::timeScale = 0;
+    showObject(pauseUI, true);
+    showObject(scoreUI, false);
+    setMusic(kPausedMusicVolume, kPausedCutoff);
+    if (time().timeSinceLevelLoad >= kSilentPauseBefore) play(pauseStartSound);
+}
+
+void PauseAndSettings::UnPause() {
+    showObject(pauseUI, false);
+    showObject(scoreUI, true);
+    TimeManager::timeScale = TimeManager::prevSavedPauseTime;
+    setMusic(startMusicVolume, kOpenCutoff);
+    play(pauseSound);
+}
+
+// Sound is never worth stopping the pause for: missing sources are skipped.
+void PauseAndSettings::setMusic(float volume, float cutoff) {
+    if (engine::LowPassFilter* f = filter.get()) f->cutoffFrequency = cutoff;
+    if (engine::AudioSource* m = music.get()) m->volume = volume;
+}
+
+void PauseAndSettings::play(const std::string& clip) {
+    if (engine::AudioSource* s = sound.get()) s->PlayOneShot(clip);
+}
+
+void PauseAndSettings::reflect(engine::Reflect<PauseAndSettings>& r) {
+    r.field("pauseUI", &PauseAndSettings::pauseUI)
+        .field("scoreUI", &PauseAndSettings::scoreUI)
+        .field("howtoplayUI", &PauseAndSettings::howtoplayUI)
+        .field("sound", &PauseAndSettings::sound)
+        .field("music", &PauseAndSettings::music)
+        .field("pauseStartSound", &PauseAndSettings::pauseStartSound)
+        .field("pauseSound", &PauseAndSettings::pauseSound)
+        .method("Pause", &PauseAndSettings::Pause)
+        .method("UnPause", &PauseAndSettings::UnPause);
+}
+
+VORSILT_REGISTER_ORDERED(PauseAndSettings, order::PauseAndSettings);
+
+}  // namespace vorsilt

@@ -1,0 +1,38 @@
+#include "run/pause_menu.h"
+
+#include "platform/input.h"
+#include "platform/reflect.h"
+#include "platform/scene.h"
+#include "run/show_object.h"
+
+namespace vorsilt {
+
+void PauseMenu::resetStatics() { GameIsPaused = false; }
+
+void PauseMenu::onFrame() {
+    // The Android back key arrives as escape.
+    if (!input().getKeyDown("escape")) return;
+    if (GameIsPaused) Resume();
+    else Pause();
+}
+
+void PauseMenu::Pause() {
+    showObject(pauseMenuUI, true);
+    world().setTimeScale(0);
+    GameIsPaused = true;
+}
+
+void PauseMenu::Resume() {
+    showObject(pauseMenuUI, false);
+    world().setTimeScale(1);
+    GameIsPaused = false;
+}
+
+void PauseMenu::reflect(engine::Reflect<PauseMenu>& r) {
+    r.field("pauseMenuUI", &PauseMenu::pauseMenuUI).method("Pause", &PauseMenu::Pause).method("Resume", &PauseMenu::Resume);
+}
+
+VORSILT_REGISTER(PauseMenu);
+VORSILT_SHARED_RESET(&PauseMenu::resetStatics);
+
+}  // namespace vorsilt
