@@ -50,3 +50,25 @@ TEST(Cli, ListsRegisteredTypesAndAnswersVersionAndHelp) {
     EXPECT_NE(help.out.find("check-content"), std::string::npos);
     EXPECT_EQ(run("frobnicate").status, 2);
 }
+
+TEST(Cli, SimPlaysWholeRunsThroughTheMenuAndRecordsEachOnce) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::path(testing::TempDir()) / "vorsilt-sim-record";
+    fs::remove_all(dir);
+    Result sim = run("sim --runs 3 --seed 7 --max-seconds 600 --record-dir " + dir.string());
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    int lines = 0;
+    size_t at = 0;
+    while ((at = sim.out.find("\"gameOverCalls\":1,\"endPanel\":\"End\"", at)) != std::string::npos) {
+        ++lines;
+        ++at;
+    }
+    EXPECT_EQ(lines, 3) << sim.out;
+    Result rec = run("record show --record-dir " + dir.string());
+    ASSERT_EQ(rec.status, 0) << rec.out;
+    for (const char* key : {"gamesfinished", "timesplayed", "gamesStarted"})
+        EXPECT_NE(rec.out.find(std::string("\"key\": \"") + key + "\",\n    \"type\": \"int\",\n    \"value\": 3"),
+                  std::string::npos)
+            << key << "\n" << rec.out;
+    fs::remove_all(dir);
+}
