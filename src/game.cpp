@@ -2,7 +2,10 @@
 
 #include <filesystem>
 
+#include "platform/animation.h"
+#include "platform/art.h"
 #include "platform/audio_source.h"
+#include "platform/effects.h"
 #include "platform/content.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
@@ -33,6 +36,11 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
         for (const auto& [name, clip] : audio->library()) names.push_back(name);
         content.setResources("sound", std::move(names));
     }
+    // Art, animations and effects profiles are shared by every world of the process.
+    if (engine::loadArt(dir + "/art", errors)) content.setResources("sprite", engine::ArtLibrary::shared().names());
+    engine::loadAnimationLibrary(dir + "/animations", errors);
+    if (engine::loadProfiles(dir + "/themes", errors))
+        content.setResources("profile", engine::ProfileLibrary::shared().names());
     if (auto* tweens = world.system<engine::TweenSystem>()) {
         tweens->paths().loadDirectory(dir + "/paths", errors);
         content.setResources("path", tweens->paths().names());
