@@ -433,12 +433,15 @@ void World::resumeRoutines(bool endOfFrame) {
 void World::teardown(Object& o) {
     // Children first go quiet with their parent, then everything is destroyed.
     for (auto& c : o.components_) {
-        if (!o.awake_) continue;
-        if (c->enableDelivered_) {
-            c->enableDelivered_ = false;
-            if (c->type_->callbacks & kOnDisable) guarded(*c, kOnDisable, [&] { c->onDisable(); });
+        // Objects that never ran (an aborted build) get no callbacks, but still leave the
+        // dispatch lists.
+        if (o.awake_) {
+            if (c->enableDelivered_) {
+                c->enableDelivered_ = false;
+                if (c->type_->callbacks & kOnDisable) guarded(*c, kOnDisable, [&] { c->onDisable(); });
+            }
+            if (c->created_ && (c->type_->callbacks & kOnDestroy)) guarded(*c, kOnDestroy, [&] { c->onDestroy(); });
         }
-        if (c->created_ && (c->type_->callbacks & kOnDestroy)) guarded(*c, kOnDestroy, [&] { c->onDestroy(); });
         c->destroying_ = true;
         stopRoutines(*c);
     }

@@ -143,3 +143,24 @@ TEST_F(ContentTest, CheckingScenesRunsNothing) {
     EXPECT_TRUE(content.checkScenes(world, errors));
     EXPECT_EQ(world.find("A"), nullptr);
 }
+
+TEST_F(ContentTest, CheckingTwoScenesInOneWorldLeavesNothingBehind) {
+    // Components of a checked scene never run, yet must leave the dispatch lists when the
+    // check drops them (a second check walks those lists again).
+    struct Ticker : Component {
+        void onFrame() override {}
+    };
+    static const int registered = registerComponentType<Ticker>("Ticker");
+    (void)registered;
+    const char* scene = R"({"name": "%s", "objects": [{"name": "A", "components": [{"type": "Ticker"}]}]})";
+    char a[256], b[256];
+    std::snprintf(a, sizeof a, scene, "one");
+    std::snprintf(b, sizeof b, scene, "two");
+    ASSERT_TRUE(content.loadText("a.json", a, errors));
+    ASSERT_TRUE(content.loadText("b.json", b, errors));
+    ASSERT_TRUE(content.install(world, errors));
+    EXPECT_TRUE(content.checkScenes(world, errors));
+    EXPECT_TRUE(content.checkScenes(world, errors));
+    world.frames(2, 1.0 / 60);
+    EXPECT_EQ(world.componentCount(), 0);
+}

@@ -183,17 +183,18 @@ TEST_F(GunTest, OffScreenProjectilesGoPastTheTopAtOnceAndPastTheBottomAfterAWhol
         {{541, 480}, true, true, true},
         {{541, 480}, true, false, false},   // sides not watched
     };
-    std::vector<std::pair<Object*, bool>> made;
+    std::vector<std::pair<Handle<Object>, bool>> made;
     for (const Case& c : cases) {
         Object& o = world.createObject("Shot");
         o.setPosition({(c.pixel.x - 270) / 60, (c.pixel.y - 480) / 60, 0});
         auto& e = o.addComponent<OffScreenExpire>();
         e.destroyTop = c.top;
         e.destroySide = c.side;
-        made.emplace_back(&o, c.gone);
+        made.emplace_back(Handle<Object>(&o), c.gone);
     }
     world.frame(kFrame);
-    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(made[i].first->isDestroyed(), made[i].second) << "case " << i;
+    // Destroyed objects are gone by the end of the frame.
+    for (size_t i = 0; i < made.size(); ++i) EXPECT_EQ(!made[i].first, made[i].second) << "case " << i;
 }
 
 TEST_F(GunTest, LaserShotsLiveTheirTimerInScaledTime) {
