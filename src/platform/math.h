@@ -136,6 +136,45 @@ inline Color lerp(Color a, Color b, float t) {
     return a + (b - a) * t;
 }
 
+// Hue, saturation and value, each in 0..1 (hue wraps).
+struct Hsv {
+    float h = 0, s = 0, v = 0;
+};
+
+inline Hsv rgbToHsv(Color c) {
+    float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
+    float d = mx - mn;
+    Hsv out;
+    out.v = mx;
+    out.s = mx > 0 ? d / mx : 0;
+    if (d <= 0) return out;
+    float h;
+    if (mx == c.r) h = (c.g - c.b) / d;
+    else if (mx == c.g) h = 2 + (c.b - c.r) / d;
+    else h = 4 + (c.r - c.g) / d;
+    h /= 6;
+    out.h = h < 0 ? h + 1 : h;
+    return out;
+}
+
+// Opaque colour of a hue, saturation and value (saturation and value clamped to 0..1).
+inline Color hsvToRgb(Hsv x) {
+    float v = std::clamp(x.v, 0.0f, 1.0f);
+    float s = std::clamp(x.s, 0.0f, 1.0f);
+    float h6 = (x.h - std::floor(x.h)) * 6;
+    int sector = static_cast<int>(h6) % 6;
+    float f = h6 - std::floor(h6);
+    float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
+    switch (sector) {
+        case 0: return {v, t, p, 1};
+        case 1: return {q, v, p, 1};
+        case 2: return {p, v, t, 1};
+        case 3: return {p, q, v, 1};
+        case 4: return {t, p, v, 1};
+        default: return {v, p, q, 1};
+    }
+}
+
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;  // x, y: lower-left corner
     constexpr bool contains(Vec2 p) const { return p.x >= x && p.x <= x + width && p.y >= y && p.y <= y + height; }

@@ -14,43 +14,6 @@
 namespace vorsilt {
 namespace {
 
-struct Hsv {
-    float h = 0, s = 0, v = 0;  // h in [0, 1)
-};
-
-Hsv toHsv(engine::Color c) {
-    float mx = std::max({c.r, c.g, c.b}), mn = std::min({c.r, c.g, c.b});
-    float d = mx - mn;
-    Hsv out;
-    out.v = mx;
-    out.s = mx > 0 ? d / mx : 0;
-    if (d <= 0) return out;
-    float h;
-    if (mx == c.r) h = (c.g - c.b) / d;
-    else if (mx == c.g) h = 2 + (c.b - c.r) / d;
-    else h = 4 + (c.r - c.g) / d;
-    h /= 6;
-    out.h = h < 0 ? h + 1 : h;
-    return out;
-}
-
-engine::Color fromHsv(Hsv x) {
-    float v = std::clamp(x.v, 0.0f, 1.0f);
-    float s = std::clamp(x.s, 0.0f, 1.0f);
-    float h6 = (x.h - std::floor(x.h)) * 6;
-    int sector = static_cast<int>(h6) % 6;
-    float f = h6 - std::floor(h6);
-    float p = v * (1 - s), q = v * (1 - s * f), t = v * (1 - s * (1 - f));
-    switch (sector) {
-        case 0: return {v, t, p, 1};
-        case 1: return {q, v, p, 1};
-        case 2: return {p, v, t, 1};
-        case 3: return {p, q, v, 1};
-        case 4: return {t, p, v, 1};
-        default: return {v, p, q, 1};
-    }
-}
-
 engine::Color borderColor() {
     engine::Object* o = SideBorder::thisOne.get();
     if (!o) return engine::Color::white();
@@ -120,9 +83,9 @@ void SideBorder::AdjustSideBorderColor(engine::Color c) {
     }
     if (engine::Animator* a = animator.get()) a->setBool("Combo", false);
     currentColor = borderColor();
-    Hsv hsv = toHsv(c);
+    engine::Hsv hsv = engine::rgbToHsv(c);
     hsv.v = 0.8f - borderMultiplier * static_cast<float>(comboValue);
-    newColor = fromHsv(hsv);
+    newColor = engine::hsvToRgb(hsv);
     SetColor(engine::lerp(currentColor, newColor, frameDelta() * changeSpeed));
 }
 
