@@ -166,6 +166,7 @@ private:
     bool activeInHierarchy_ = false;
     bool awake_ = false;  // lifecycle runs (false while being built and for stored templates)
     bool destroyRequested_ = false;
+    bool tornDown_ = false;  // its destroy callbacks have run; free to go
     uint32_t transformVersion_ = 0;
     Vec3 localPosition_;
     Quat localRotation_;

@@ -431,6 +431,7 @@ void World::resumeRoutines(bool endOfFrame) {
 // ---- destruction -------------------------------------------------------------------
 
 void World::teardown(Object& o) {
+    o.tornDown_ = true;
     // Children first go quiet with their parent, then everything is destroyed.
     for (auto& c : o.components_) {
         // Objects that never ran (an aborted build) get no callbacks, but still leave the
@@ -507,7 +508,9 @@ void World::processDestroys() {
                 auto& v = s->objects_;
                 v.erase(std::remove_if(v.begin(), v.end(),
                                        [this](const std::unique_ptr<Object>& p) {
-                                           if (!p->destroyRequested_) return false;
+                                           // Objects marked by an onDestroy in this pass
+                                           // are torn down in the next round first.
+                                           if (!p->tornDown_) return false;
                                            allComponents_ -= p->components_.size();
                                            return true;
                                        }),

@@ -266,3 +266,29 @@ TEST_F(SceneTest, ExecutionOrderBeatsCreationOrder) {
     EXPECT_EQ(events, (std::vector<std::string>{"early:start", "r:start", "late:start", "early:frame", "r:frame",
                                                 "late:frame"}));
 }
+
+namespace {
+// Takes another object with it when it goes, as a gun removes its last laser.
+struct TakesAlong : Component {
+    Handle<Object> other;
+    void onDestroy() override {
+        if (Object* o = other.get()) world().destroy(*o);
+    }
+};
+}  // namespace
+
+TEST_F(SceneTest, DestroyFromOnDestroyTearsTheOtherDownBeforeFreeingIt) {
+    Object& gun = world.createObject("Gun");
+    Object& laser = world.createObject("Laser");
+    auto& r = laser.addComponent<Recorder>();
+    r.label = "laser";
+    gun.addComponent<TakesAlong>().other = &laser;
+    Handle<Object> laserHandle(&laser);
+    events.clear();
+    world.destroy(gun);
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(laserHandle);
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events[events.size() - 2], "laser:disable");
+    EXPECT_EQ(events.back(), "laser:destroy");
+}
