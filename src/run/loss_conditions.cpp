@@ -1,5 +1,7 @@
 #include "run/loss_conditions.h"
 
+#include "enemies/enemy_bullet_collides.h"
+
 #include "platform/audio_source.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -28,20 +30,6 @@ constexpr Color kHurtBackground{1, 0, 0, 0.7f};
 engine::SpriteRenderer* spriteOf(const engine::Handle<engine::Object>& o) {
     engine::Object* obj = o.get();
     return obj ? obj->getComponent<engine::SpriteRenderer>() : nullptr;
-}
-
-// The bullet plays its hit animation and ends through its own component when it has one
-// (found by name, so the ship does not depend on the enemy code); a bare one just goes.
-void stopEnemyBullet(engine::World& world, engine::Collider& bulletCollider) {
-    engine::Object& bullet = bulletCollider.object();
-    world.destroy(bulletCollider);
-    if (const engine::TypeInfo* type = engine::TypeRegistry::instance().find("EnemyBulletCollides"))
-        if (engine::Component* c = bullet.getComponent(*type))
-            if (const engine::MethodInfo* m = type->method("AnimThenDestroy")) {
-                m->call(*c, engine::EventArg{});
-                return;
-            }
-    world.destroy(bullet);
 }
 
 }  // namespace
@@ -95,7 +83,7 @@ void LossConditions::onTriggerEnter(engine::Collider& other) {
     if (hurt) die();
     else becomeHurt();
 
-    if (hit.compareTag(tags::EnemyBullets) && hit.name != names::EnemyLaserShot) stopEnemyBullet(world(), other);
+    if (hit.compareTag(tags::EnemyBullets)) stopEnemyBullet(world(), other);
 }
 
 void LossConditions::becomeHurt() {

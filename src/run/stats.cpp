@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/services/services.h"
 #include "platform/time.h"
+#include "powerups/shield.h"
 #include "run/combo_manager.h"
 #include "run/keys.h"
 #include "run/time_manager.h"
@@ -99,7 +100,7 @@ void Stats::recordRun(engine::World& world) {
 }
 
 void Stats::onStart() {
-    // Shield::numShields = 0 belongs here too, once the shield component exists.
+    Shield::numShields = 0;
     ComboManager::rushesEnabledGame = 0;
     cam = engine::Camera::main(world());
     engine::Store& store = this->store();

@@ -1,0 +1,34 @@
+#pragma once
+// The warning flash's rhythm, shared by the world and interface flashes: when the timer
+// runs out the sprite shows the contrast colour, and `startSwitch` seconds later it turns
+// red and the timer restarts. Every frame the timer stays out a further wait begins, and
+// each one restarts the timer when it ends; so red lasts until the last of them is over,
+// about twice `startSwitch`. The waits end in the order they began, one a frame, so two
+// times stand for all of them and the flash allocates nothing.
+namespace vorsilt {
+
+struct FlashRhythm {
+    bool pending = false;
+    double firstEnd = 0;  // the earliest wait still running ends then (scaled seconds)
+    double lastEnd = 0;   // the latest one
+
+    // In the frame: true when the sprite turns to its contrast colour now.
+    bool frame(float& timer, float deltaTime, double now, float startSwitch) {
+        timer -= deltaTime;
+        if (timer >= 0) return false;
+        const double end = now + static_cast<double>(startSwitch);
+        if (!pending) firstEnd = end;
+        pending = true;
+        lastEnd = end;
+        return true;
+    }
+    // After the frame's waits have run: true when the sprite turns red now.
+    bool late(float& timer, double now, float startSwitch) {
+        if (!pending || now < firstEnd) return false;
+        timer = startSwitch;
+        if (now >= lastEnd) pending = false;
+        return true;
+    }
+};
+
+}  // namespace vorsilt
