@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     std::string error;
     bool ok = false;
     if (cmd == "check-content") ok = parse(argc, argv, 2, {"--list-types"}, args, error);
-    else if (cmd == "sim") ok = parse(argc, argv, 2, {"--json"}, args, error);
+    else if (cmd == "sim") ok = parse(argc, argv, 2, {"--json", "--verbose"}, args, error);
     else if (cmd == "record") ok = parse(argc, argv, 2, {}, args, error);
     else if (cmd == "play") ok = parse(argc, argv, 2, {"--bot"}, args, error);
     else {

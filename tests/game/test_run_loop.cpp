@@ -44,8 +44,6 @@ protected:
         SceneController::LoadGame();
         framesUntil([&] { return world.scene().name() == "sc_Game"; });
         if (Object* spawner = world.find("Spawner")) world.destroy(*spawner);  // no enemies: bullets come from the test
-        PlayerShooting::numberOfBullets = 1;  // what a ship's starting grant gives
-        PlayerShooting::size = 0.09f;
         world.input().fingerDown(0, {270, 300});
         Object* ship = world.findWithTag("Player");
         EXPECT_NE(ship, nullptr);
@@ -108,10 +106,14 @@ TEST_F(RunLoop, FlyInDragGunHurtDeathAndTheEndPanel) {
     drag(finger + oneUnit * 5.5f, 5);
     EXPECT_NEAR(ship.position().x, cam->orthographicSize * cam->aspect() - 1.0f, 0.01f);
 
-    // Volleys 0.25 s apart.
+    // A first launch plays "Alpha": three bullets a volley at a half-width of 4.6 degrees,
+    // volleys 0.25 s apart.
+    EXPECT_EQ(world.store().getString(keys::shipskin), "Alpha");
+    EXPECT_EQ(PlayerShooting::numberOfBullets, 3);
+    EXPECT_NEAR(PlayerShooting::multipleBulletsAngle, 4.6f, 1e-5f);
     int fired = Stats::bulletsFired;
     world.frames(60, kFrame);
-    EXPECT_EQ(Stats::bulletsFired - fired, 4);
+    EXPECT_EQ(Stats::bulletsFired - fired, 12);
 
     // A hit hurts: time slows, the background flashes red, the ship goes black, then red.
     hitShip(ship);
