@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/data_reader.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
 
@@ -113,14 +114,8 @@ bool Content::loadText(const std::string& fileName, const std::string& text, std
 }
 
 bool Content::loadFile(const std::string& path, std::vector<std::string>& errors) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errors.push_back(path + ": cannot be read");
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return loadText(path, ss.str(), errors);
+    std::string text;
+    return readTextFile(path, text, errors) && loadText(path, text, errors);
 }
 
 bool Content::loadDirectory(const std::string& dir, std::vector<std::string>& errors) {
