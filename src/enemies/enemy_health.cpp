@@ -247,8 +247,10 @@ void EnemyHealth::CreatePowerupsAndDiamonds() {
         reportOnce(reportedDrops_, "no reward template; no diamonds dropped");
     }
 
+    // A template cannot name a scene object: unset, the manager is the run's "GameManager".
     PowerUpManager* manager = nullptr;
-    if (engine::Object* m = powerUpManager.get()) manager = m->getComponent<PowerUpManager>();
+    engine::Object* m = powerUpManager.isNull() ? world().find(names::GameManager) : powerUpManager.get();
+    if (m) manager = m->getComponent<PowerUpManager>();
     if (manager) manager->EnemyDestroyed(enemyName, at);
     else reportOnce(reportedManager_, "no power-up manager; kills are not reported to it");
 

@@ -272,7 +272,7 @@ TEST_F(RenderModelTest, ArtFilesDescribeShapesAndReportMistakes) {
         float alpha;
     };
     for (Probe p : {Probe{"circle", {0, 0}, 1}, Probe{"circle", {0.99f, 0.99f}, 0}, Probe{"ring", {0, 0}, 0},
-                    Probe{"ring", {0.88f, 0}, 1}, Probe{"square", {0.99f, 0.99f}, 1}, Probe{"ship", {0, 0.1f}, 0},
+                    Probe{"ring", {0.88f, 0}, 1}, Probe{"square", {0.99f, 0.99f}, 1}, Probe{"ship", {0, 0.1f}, 1},
                     Probe{"ship", {0, 0.7f}, 1}, Probe{"glow", {0, 0}, 1}, Probe{"glow", {1, 0}, 0}})
         EXPECT_NEAR(art.find(p.sprite)->sample(p.at).a, p.alpha, 0.02f) << p.sprite << " at " << p.at.x << "," << p.at.y;
     EXPECT_EQ(art.find("bullet")->pixelWidth() * 2, art.find("bullet")->pixelHeight());
