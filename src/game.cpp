@@ -41,6 +41,8 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     engine::loadAnimationLibrary(dir + "/animations", errors);
     if (engine::loadProfiles(dir + "/themes", errors))
         content.setResources("profile", engine::ProfileLibrary::shared().names());
+    // The world took its copy of the profiles when it was made, before they were read.
+    if (auto* fx = world.system<engine::EffectsSystem>()) fx->profiles() = engine::ProfileLibrary::shared();
     if (auto* tweens = world.system<engine::TweenSystem>()) {
         tweens->paths().loadDirectory(dir + "/paths", errors);
         content.setResources("path", tweens->paths().names());

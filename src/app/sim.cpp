@@ -68,14 +68,4 @@ int sim(const Args& a) {
     return 0;
 }
 
-int play(const Args&) {
-#ifndef VORSILT_HAVE_DESKTOP
-    std::fprintf(stderr, "vorsilt play: this build has no desktop window; try `vorsilt sim`\n");
-    return 1;
-#else
-    std::fprintf(stderr, "vorsilt play: the window is not ready yet; try `vorsilt sim`\n");
-    return 1;
-#endif
-}
-
 }  // namespace vorsilt::cli

@@ -1,0 +1,111 @@
+// `vorsilt play`: the game in a window.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "app/cli.h"
+#include "game.h"
+#include "platform/art.h"
+#include "platform/content.h"
+#include "platform/effects.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/services/fakes.h"
+#include "platform/store.h"
+
+#ifdef VORSILT_HAVE_DESKTOP
+#include "platform/desktop/app.h"
+#endif
+
+namespace vorsilt::cli {
+
+#ifdef VORSILT_HAVE_DESKTOP
+namespace {
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    text = ss.str();
+    return true;
+}
+
+}  // namespace
+#endif
+
+int play(const Args& a) {
+#ifndef VORSILT_HAVE_DESKTOP
+    (void)a;
+    std::fprintf(stderr, "vorsilt play: this build has no desktop window; try `vorsilt sim`\n");
+    return 1;
+#else
+    long long seed = 1, frames = -1;
+    if ((a.has("--seed") && !toInt(a.get("--seed"), seed)) ||
+        (a.has("--frames") && (!toInt(a.get("--frames"), frames) || frames < 1))) {
+        std::fprintf(stderr, "vorsilt play: --seed takes a whole number, --frames a whole number above 0\n");
+        return 2;
+    }
+    engine::desktop::RunOptions run;
+    run.scene = a.get("--scene", kFirstScene);
+    run.frames = frames;
+    run.screenshot = a.get("--screenshot");
+    if (a.has("--touch-script")) {
+        std::string path = a.get("--touch-script"), text, error;
+        if (!readFile(path, text)) {
+            std::fprintf(stderr, "vorsilt play: cannot read the touch script %s\n", path.c_str());
+            return 2;
+        }
+        if (!run.script.parse(text, &error)) {
+            std::fprintf(stderr, "vorsilt play: %s: %s\n", path.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    // Scripted runs must replay the same way every time: fixed steps.
+    run.fixedStep = a.has("--frames") || a.has("--touch-script");
+
+    engine::desktop::Desktop desk;
+    std::string error;
+    if (!desk.open({}, &error)) {
+        std::fprintf(stderr, "vorsilt play: cannot open a window (%s); `vorsilt sim` plays without one\n", error.c_str());
+        return 1;
+    }
+
+    const std::string dir = a.get("--content", defaultContentDir());
+    engine::Content content;
+    std::vector<std::string> errors;
+
+    engine::WorldConfig config;
+    config.seed = static_cast<uint64_t>(seed);
+    std::string recordDir = a.get("--record-dir", engine::Store::defaultRecordDir());
+    if (!recordDir.empty()) config.store = engine::Store::openSqlite(recordDir);
+    else engine::logLine("record: no home folder to keep it in; this session's record is not kept");
+    engine::World world(std::move(config));
+    world.app().platform = "desktop";
+    if (!loadGameContent(world, content, dir, errors)) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    if (!world.hasScene(run.scene)) {
+        std::fprintf(stderr, "vorsilt play: no scene '%s'\n", run.scene.c_str());
+        return 1;
+    }
+
+    // Shared screenshots go beside the record rather than wherever the game was started.
+    if (auto* sharing = dynamic_cast<engine::FakeSharing*>(&world.services().sharing()); sharing && sharing->outputDir.empty())
+        sharing->outputDir = recordDir;
+
+    std::unique_ptr<SimDriver> bot;
+    int botRun = 0;
+    if (a.has("--bot")) {
+        bot = makeSimDriver("default");
+        run.driver = [&bot, &botRun](engine::World& w, long long frame) {
+            if (frame == 0 || bot->runOver(w)) bot->beginRun(w, botRun++);
+            bot->beforeFrame(w);
+        };
+    }
+    return desk.run(world, engine::ArtLibrary::shared(), run);
+#endif
+}
+
+}  // namespace vorsilt::cli

@@ -1,0 +1,39 @@
+#pragma once
+// SDL's mouse, touch and key events as the engine's fingers and keys. The left mouse
+// button held down is finger 0; real touches are fingers 1 and up. Positions are
+// framebuffer pixels with the origin at the lower left.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/input.h"
+
+union SDL_Event;
+
+namespace engine::desktop {
+
+class SdlInput {
+public:
+    // Window points and framebuffer pixels differ on high-DPI screens.
+    void setGeometry(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
+    // Feeds one event to `input`; true when it was a finger or key event.
+    bool handle(const SDL_Event& e, Input& input);
+    // Lifts every finger (reported as cancelled) and releases every key: focus is gone.
+    void releaseAll(Input& input);
+
+    // The key names the game reads, for an SDL key code; null when it reads none.
+    static const char* keyName(int sdlKey);
+
+private:
+    Vec2 fromPoints(float x, float y) const;
+    int touchFinger(int64_t sdlFinger, bool create);
+
+    float scaleX_ = 1, scaleY_ = 1;
+    int pixelHeight_ = 960, pixelWidth_ = 540;
+    bool mouseDown_ = false;
+    std::vector<std::pair<int64_t, int>> touches_;  // SDL finger -> our finger id
+    std::vector<std::string> keysDown_;
+};
+
+}  // namespace engine::desktop

@@ -1,0 +1,88 @@
+#include "platform/gles/render_system.h"
+
+#include <cstdio>
+
+#include "platform/effects.h"
+#include "platform/gles/png.h"
+#include "platform/log.h"
+
+namespace engine::gles {
+
+RenderSystem::~RenderSystem() { detach(); }
+
+void RenderSystem::attach(World& world) {
+    detach();
+    world_ = &world;
+    world.addSystem(this);
+    world.services().sharing().setScreenshotSource(this);
+}
+
+void RenderSystem::detach() {
+    if (!world_) return;
+    world_->removeSystem(this);
+    if (world_->services().sharing().screenshotSource() == this) world_->services().sharing().setScreenshotSource(nullptr);
+    world_ = nullptr;
+}
+
+void RenderSystem::setTargetSize(int width, int height) {
+    width_ = width;
+    height_ = height;
+}
+
+void RenderSystem::render(World& world) {
+    buildDrawList(world, list_);
+    const EffectsProfile* profile = nullptr;
+    float weight = 1;
+    if (auto* fx = world.system<EffectsSystem>())
+        if (PostProcessVolume* v = fx->activeVolume()) {
+            profile = v->activeProfile();
+            weight = v->weight;
+        }
+    post_ = PostSettings::from(profile, weight, static_cast<float>(world.time().unscaledTime));
+    renderer_.draw(list_, post_, width_, height_);
+    drawn_ = hasFrame_ = true;
+    for (const std::string& path : pending_) {
+        std::string error;
+        if (!captureNow(path, &error)) logLine("screenshot: " + error);
+    }
+    pending_.clear();
+}
+
+void RenderSystem::redraw() {
+    if (!hasFrame_) return;
+    renderer_.draw(list_, post_, width_, height_);
+    drawn_ = true;
+}
+
+bool RenderSystem::writeScreenshot(const std::string& path) {
+    if (path.empty()) return false;
+    if (drawn_) {
+        std::string error;
+        if (captureNow(path, &error)) return true;
+        logLine("screenshot: " + error);
+        return false;
+    }
+    // Not drawn yet: make sure the file can be written now, fill it once the frame is.
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        logLine("screenshot: cannot write " + path);
+        return false;
+    }
+    std::fclose(f);
+    pending_.push_back(path);
+    return true;
+}
+
+bool RenderSystem::captureNow(const std::string& path, std::string* error) {
+    if (!drawn_) {
+        if (error) *error = "no frame has been drawn to take";
+        return false;
+    }
+    if (!renderer_.readPixels(width_, height_, pixels_)) {
+        if (error) *error = "the frame could not be read back";
+        return false;
+    }
+    return writePng(path, width_, height_, pixels_, error);
+}
+
+}  // namespace engine::gles
