@@ -2,6 +2,8 @@
 // and leaves the scene.
 #include <gtest/gtest.h>
 
+#include "game_content.h"
+
 #include <string>
 #include <vector>
 
@@ -41,11 +43,8 @@ protected:
 
     void SetUp() override {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
-        world.registerScene("bare", [](World&) {});
-        world.loadScene("bare");
-        world.frame(1.0 / 60);
+        openBareSceneWithContent(world, content);
+        if (HasFatalFailure()) return;
         Object& cam = world.createObject("Main Camera");
         cam.setTag(tags::MainCamera);
         cam.addComponent<Camera>();

@@ -2,6 +2,8 @@
 // is named for.
 #include <gtest/gtest.h>
 
+#include "game_content.h"
+
 #include <string>
 #include <vector>
 
@@ -49,11 +51,8 @@ protected:
 
     void SetUp() override {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
-        world.registerScene("bare", [](World&) {});
-        world.loadScene("bare");
-        world.frame(1.0 / 60);
+        openBareSceneWithContent(world, content);
+        if (HasFatalFailure()) return;
     }
 };
 
