@@ -21,6 +21,10 @@ void BM_SimulatedRun(benchmark::State& state) {
         return;
     }
     auto driver = vorsilt::makeSimDriver("default");
+    if (!driver) {
+        state.SkipWithError("no simulated player");
+        return;
+    }
     world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
     world.loadScene("sc_Menu");
     world.frame(1.0 / 60);

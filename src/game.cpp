@@ -63,23 +63,12 @@ SimDriverFactory& driverFactory() {
     return f;
 }
 
-// Until a game driver is installed: the finger rests at the centre and runs last their limit.
-class IdleDriver : public SimDriver {
-public:
-    void beginRun(engine::World& world, int) override {
-        world.input().fingerDown(0, {world.screen().width * 0.5f, world.screen().height * 0.3f});
-    }
-    void beforeFrame(engine::World&) override {}
-    bool runOver(engine::World&) override { return false; }
-    void describeRun(engine::World&, nlohmann::ordered_json&) override {}
-};
 }  // namespace
 
 void setSimDriverFactory(SimDriverFactory f) { driverFactory() = std::move(f); }
 
 std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
-    if (driverFactory()) return driverFactory()(botName);
-    return std::make_unique<IdleDriver>();
+    return driverFactory() ? driverFactory()(botName) : nullptr;
 }
 
 }  // namespace vorsilt

@@ -30,8 +30,7 @@ inline constexpr const char* kFirstScene = "sc_Menu";
 namespace vorsilt {
 
 // What the simulator needs from the game: how to start a run, drive the finger, tell when
-// a run has ended and describe it. The run core installs the real one; until then runs
-// last their time limit.
+// a run has ended and describe it. The run core installs it (src/run/sim_driver.cpp).
 class SimDriver {
 public:
     virtual ~SimDriver() = default;
@@ -43,6 +42,7 @@ public:
 };
 using SimDriverFactory = std::function<std::unique_ptr<SimDriver>(const std::string& botName)>;
 void setSimDriverFactory(SimDriverFactory f);
+// nullptr when no driver is installed.
 std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName);
 
 }  // namespace vorsilt

@@ -41,6 +41,10 @@ int sim(const Args& a) {
     if (!a.has("--verbose")) quiet = std::make_unique<engine::LogCapture>();
 
     auto driver = makeSimDriver(a.get("--bot", "default"));
+    if (!driver) {
+        std::fprintf(stderr, "vorsilt sim: this build has no simulated player\n");
+        return 1;
+    }
     world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
     const double dt = 1.0 / 60.0;
     world.loadScene(scene);
