@@ -69,6 +69,9 @@ int checkContent(const Args& a) {
         if (fs::is_directory(dir, ec)) loadGameContent(world, content, dir, errors);
         errors.clear();
         engine::Content single;
+        // The shipped layer names, so the file's objects can name theirs.
+        if (fs::is_regular_file(dir + "/physics.json", ec) && !target.ends_with("physics.json"))
+            single.loadFile(dir + "/physics.json", errors);
         if (single.loadFile(target, errors)) {
             single.install(world, errors);
             single.checkScenes(world, errors);
