@@ -54,7 +54,12 @@ Object::~Object() = default;
 
 World& Object::world() const { return scene_->world(); }
 
-void Object::setTag(std::string tag) { tag_ = std::move(tag); }
+void Object::setTag(std::string tag) {
+    if (tag == tag_) return;
+    world().untag(*this);
+    tag_ = std::move(tag);
+    world().indexTag(*this);
+}
 
 Object* Object::child(int i) const {
     if (i < 0 || i >= childCount()) return nullptr;

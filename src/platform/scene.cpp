@@ -94,6 +94,7 @@ World::~World() {
     lateList_.clear();
     physicsList_.clear();
     startList_.clear();
+    tagIndex_.clear();
     scene_.reset();
     templates_.reset();
     systems_.clear();
@@ -181,6 +182,7 @@ Object& World::cloneTree(const Object& src, Object* parent, std::vector<std::pai
     Scene& target = parent ? parent->scene() : *scene_;
     Object& o = newObject(target, src.name, parent);
     o.tag_ = src.tag_;
+    indexTag(o);
     o.layer = src.layer;
     o.activeSelf_ = src.activeSelf_;
     o.activeInHierarchy_ = (parent ? parent->activeInHierarchy_ : true) && src.activeSelf_;
@@ -252,15 +254,31 @@ void World::destroy(Component& component) {
     doomedComponents_.push_back(&component);
 }
 
+void World::indexTag(Object& o) {
+    if (o.scene_ != scene_.get() || o.tag_ == "Untagged") return;
+    tagIndex_[o.tag_].push_back(&o);
+}
+
+void World::untag(Object& o) {
+    auto it = tagIndex_.find(o.tag_);
+    if (it == tagIndex_.end()) return;
+    auto& v = it->second;
+    v.erase(std::remove(v.begin(), v.end(), &o), v.end());
+}
+
 Object* World::findWithTag(std::string_view tag) const {
-    for (const auto& o : scene_->objects_)
-        if (o->tag_ == tag && o->activeInHierarchy_ && !o->destroyRequested_) return o.get();
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) return nullptr;
+    for (Object* o : it->second)
+        if (o->activeInHierarchy_ && !o->destroyRequested_) return o;
     return nullptr;
 }
 
 void World::findAllWithTag(std::string_view tag, std::vector<Object*>& out) const {
-    for (const auto& o : scene_->objects_)
-        if (o->tag_ == tag && o->activeInHierarchy_ && !o->destroyRequested_) out.push_back(o.get());
+    auto it = tagIndex_.find(tag);
+    if (it == tagIndex_.end()) return;
+    for (Object* o : it->second)
+        if (o->activeInHierarchy_ && !o->destroyRequested_) out.push_back(o);
 }
 
 Object* World::find(std::string_view name) const {
@@ -504,6 +522,8 @@ void World::processDestroys() {
                     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
                 }
             }
+            for (auto& [tag, v] : tagIndex_)
+                v.erase(std::remove_if(v.begin(), v.end(), [](Object* o) { return o->tornDown_; }), v.end());
             for (Scene* s : {scene_.get(), templates_.get()}) {
                 auto& v = s->objects_;
                 v.erase(std::remove_if(v.begin(), v.end(),

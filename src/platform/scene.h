@@ -168,6 +168,10 @@ private:
     };
 
     Object& newObject(Scene& scene, std::string name, Object* parent);
+    // Tagged objects of the current scene by tag, in the order they took it, so searches by
+    // tag (every rocket looking for a target) do not walk every bullet.
+    void indexTag(Object& o);
+    void untag(Object& o);
     void registerComponent(Component& c);
     void awaken(Object& root);
     void runStarts();
@@ -212,6 +216,7 @@ private:
     std::vector<DelayedDestroy> delayed_;
     std::vector<RoutineEntry> routines_;
     std::vector<Object*> building_;
+    std::map<std::string, std::vector<Object*>, std::less<>> tagIndex_;
     int buildDepth_ = 0;
     uint64_t nextSerial_ = 1;
     std::size_t allComponents_ = 0;

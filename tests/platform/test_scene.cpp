@@ -221,6 +221,14 @@ TEST_F(SceneTest, FindsByTagNameAndChildPath) {
     std::vector<Object*> all;
     world.findAllWithTag("Player", all);
     EXPECT_EQ(all.size(), 1u);
+    // Retagging and destroying keep the searches right.
+    Object& copy = world.instantiate(a);
+    a.setTag("Ship");
+    EXPECT_EQ(world.findWithTag("Player"), &copy);
+    EXPECT_EQ(world.findWithTag("Ship"), &a);
+    world.destroy(copy);
+    world.frame(1.0 / 60);
+    EXPECT_EQ(world.findWithTag("Player"), nullptr);
 }
 
 TEST_F(SceneTest, SceneChangeDestroysTheOldSceneAndKeepsSharedState) {
