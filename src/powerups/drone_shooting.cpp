@@ -47,16 +47,9 @@ void DroneShooting::fireVolley() {
     if (n <= 0) return;
     const engine::Object& original = bulletObject.deref();
     const engine::Vec3 here = object().position();
-    for (int i = 0; i < n; ++i) {
-        engine::Object& bullet =
-            world().instantiate(original, engine::Vec3{here.x, here.y - 0.2f, 0}, engine::Quat::identity());
-        bullet.setLocalScale(engine::Vec3{size, size, 1});
-        bullet.setRotation(engine::Quat::fromZ(PlayerShooting::volleyAngle(i, n, multipleBulletsAngle)));
-        if (auto* sprite = bullet.getComponent<engine::SpriteRenderer>()) sprite->color = color;
-        // Along the bullet's down direction: a negative velocity fires upwards.
-        if (auto* body = bullet.getComponent<engine::Rigidbody>())
-            body->velocity = -bullet.up().xy() * static_cast<float>(velocity);
-    }
+    // Along the bullet's down direction: a negative velocity fires upwards.
+    PlayerShooting::fireFan(world(), original, engine::Vec3{here.x, here.y - 0.2f, 0}, n, multipleBulletsAngle, size,
+                            color, -static_cast<float>(velocity));
 }
 
 VORSILT_REGISTER(DroneShooting);

@@ -70,15 +70,19 @@ void PlayerShooting::fireVolley() {
     const engine::Color color = ColorList[static_cast<size_t>(clrListIndex)];
     if (n <= 0) return;
 
-    const engine::Object& original = bulletObject.deref();
     const Vec3 here = object().position();
+    fireFan(world(), bulletObject.deref(), Vec3{here.x, here.y, 0}, n, halfAngle, size, color,
+            static_cast<float>(velocity));
+}
+
+void PlayerShooting::fireFan(engine::World& world, const engine::Object& original, Vec3 at, int n, float halfAngle,
+                             float size, engine::Color color, float speed) {
     for (int i = 0; i < n; ++i) {
-        engine::Object& bullet = world().instantiate(original, Vec3{here.x, here.y, 0}, engine::Quat::identity());
+        engine::Object& bullet = world.instantiate(original, at, engine::Quat::identity());
         bullet.setLocalScale(Vec3{size, size, 1});
         bullet.setRotation(engine::Quat::fromZ(volleyAngle(i, n, halfAngle)));
         if (auto* sprite = bullet.getComponent<engine::SpriteRenderer>()) sprite->color = color;
-        if (auto* body = bullet.getComponent<engine::Rigidbody>())
-            body->velocity = bullet.up().xy() * static_cast<float>(velocity);
+        if (auto* body = bullet.getComponent<engine::Rigidbody>()) body->velocity = bullet.up().xy() * speed;
     }
 }
 

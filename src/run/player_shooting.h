@@ -7,6 +7,7 @@
 #include "platform/object.h"
 
 namespace engine {
+class World;
 template <class T> class Reflect;
 }
 
@@ -30,6 +31,10 @@ public:
     // Direction of bullet `i` of a volley of `n` fanned over [-halfAngle, +halfAngle], in
     // degrees from straight up (positive turns left, as rotations about z do).
     static float volleyAngle(int i, int n, float halfAngle);
+    // Fires a fan of n copies of `bullet` from `at`: each scaled to `size`, turned to its
+    // angle, tinted, and sent along its own up direction at `speed` (negative: down).
+    static void fireFan(engine::World& world, const engine::Object& bullet, engine::Vec3 at, int n, float halfAngle,
+                        float size, engine::Color color, float speed);
 
     // Settings.
     engine::Handle<engine::Object> bulletObject;  // template fired for each bullet
