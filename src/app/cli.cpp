@@ -9,6 +9,7 @@
 
 #include "game.h"
 #include "platform/content.h"
+#include "platform/data_reader.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
@@ -63,7 +64,22 @@ int checkContent(const Args& a) {
     engine::Content content;
     namespace fs = std::filesystem;
     std::error_code ec;
-    if (fs::is_regular_file(target, ec)) {
+    std::string text;
+    std::vector<std::string> ignored;
+    if (fs::is_regular_file(target, ec) && engine::readTextFile(target, text, ignored) &&
+        engine::Content::isFragmentText(text)) {
+        // A scene fragment only makes sense inside its scene: check the content folder it
+        // belongs to and keep what is said about this file.
+        fs::path dir = fs::absolute(target, ec).parent_path();
+        while (!dir.empty() && dir.filename() != "scenes" && dir != dir.root_path()) dir = dir.parent_path();
+        std::string contentDir = dir.filename() == "scenes" ? dir.parent_path().string() : defaultContentDir();
+        const fs::path t(target);
+        const std::string tail = (t.parent_path().filename() / t.filename()).string() + ":";
+        std::vector<std::string> all;
+        if (loadGameContent(world, content, contentDir, all)) content.checkScenes(world, all);
+        for (auto& e : all)
+            if (e.find(tail) != std::string::npos) errors.push_back(std::move(e));
+    } else if (fs::is_regular_file(target, ec)) {
         // One file: checked against the shipped content so its references resolve.
         std::string dir = defaultContentDir();
         if (fs::is_directory(dir, ec)) loadGameContent(world, content, dir, errors);

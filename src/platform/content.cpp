@@ -35,6 +35,99 @@ struct Content::Impl {
     void buildScene(World& w, const Doc& doc, std::vector<std::string>* errors);
 };
 
+namespace {
+
+// A fragment's path is read relative to the scene's folder and stays inside it.
+bool safeFragmentPath(const fs::path& p) {
+    if (p.empty() || p.is_absolute() || p.has_root_name() || p.extension() != ".json") return false;
+    for (const auto& part : p)
+        if (part == "..") return false;
+    return true;
+}
+
+// Splices {"include": FILE} entries of an object list (and of every "children" list
+// below it) into the objects of FILE. Objects of a list that holds includes are marked
+// with the file and JSON path they were written at, so errors keep naming them.
+void expandIncludes(json& list, const fs::path& base, LoadContext& ctx, const std::string& path, int depth) {
+    if (!list.is_array()) return;
+    bool any = false;
+    for (const auto& e : list) any = any || (e.is_object() && e.contains("include"));
+    json out = json::array();
+    for (size_t i = 0; i < list.size(); ++i) {
+        json& e = list[i];
+        const std::string ep = path + "/" + std::to_string(i);
+        if (!(e.is_object() && e.contains("include"))) {
+            if (e.is_object()) {
+                if (any && !e.contains("$file")) {
+                    e["$file"] = ctx.file;
+                    e["$path"] = ep;
+                }
+                if (e.contains("children"))
+                    expandIncludes(e["children"], base, ctx, (e.contains("$path") ? e["$path"].get<std::string>() : ep) + "/children", depth);
+            }
+            out.push_back(std::move(e));
+            continue;
+        }
+        if (e.size() != 1) ctx.error(ep, "an include takes no other fields");
+        if (!e["include"].is_string()) {
+            ctx.error(ep + "/include", "expected the path of a scene fragment");
+            continue;
+        }
+        const fs::path rel(e["include"].get<std::string>());
+        if (!safeFragmentPath(rel)) {
+            ctx.error(ep + "/include", "'" + rel.string() + "' is not a .json path inside the scenes folder");
+            continue;
+        }
+        if (depth >= 8) {
+            ctx.error(ep + "/include", "fragments nested too deep (an include cycle?)");
+            continue;
+        }
+        LoadContext fctx;
+        fctx.file = (base / rel).string();
+        fctx.errors = ctx.errors;
+        std::string text;
+        std::vector<std::string> readErrors;
+        if (!readTextFile(fctx.file, text, readErrors)) {
+            for (const auto& r : readErrors) ctx.error(ep + "/include", r);
+            continue;
+        }
+        json frag;
+        try {
+            frag = json::parse(text, nullptr, true, /*ignore_comments=*/true);
+        } catch (const json::parse_error& err) {
+            fctx.error("", std::string("not valid JSON: ") + err.what());
+            continue;
+        }
+        if (!frag.is_object() || !frag.contains("objects") || !frag["objects"].is_array()) {
+            fctx.error("", "a scene fragment is {\"objects\": [object, ...]}");
+            continue;
+        }
+        for (auto it = frag.begin(); it != frag.end(); ++it)
+            if (it.key() != "objects") fctx.error("/" + it.key(), "unknown field '" + it.key() + "' of a scene fragment");
+        json& objs = frag["objects"];
+        expandIncludes(objs, base, fctx, "/objects", depth + 1);
+        for (size_t k = 0; k < objs.size(); ++k) {
+            if (objs[k].is_object() && !objs[k].contains("$file")) {
+                objs[k]["$file"] = fctx.file;
+                objs[k]["$path"] = "/objects/" + std::to_string(k);
+            }
+            out.push_back(std::move(objs[k]));
+        }
+    }
+    list = std::move(out);
+}
+
+}  // namespace
+
+bool Content::isFragmentText(const std::string& text) {
+    try {
+        json j = json::parse(text, nullptr, true, /*ignore_comments=*/true);
+        return j.is_object() && j.contains("objects") && !j.contains("name");
+    } catch (const json::parse_error&) {
+        return false;
+    }
+}
+
 Content::Content() : impl_(std::make_unique<Impl>()) { impl_->layers = &layers_; }
 Content::~Content() = default;
 
@@ -78,6 +171,7 @@ bool Content::loadText(const std::string& fileName, const std::string& text, std
         else if (!data["objects"].is_array()) ctx.error("/objects", "expected a list of objects");
         else {
             std::string name = data["name"].get<std::string>();
+            expandIncludes(data["objects"], fs::path(fileName).parent_path(), ctx, "/objects", 0);
             if (impl_->sceneDocs.count(name)) ctx.error("/name", "scene '" + name + "' is defined twice");
             impl_->sceneDocs[name] = {fileName, data};
         }
@@ -175,13 +269,24 @@ void Content::Impl::readComponent(Object& o, const json& j, LoadContext& ctx, co
 }
 
 Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx,
-                                  const std::string& path) {
+                                  const std::string& jsonPath) {
     if (!j.is_object()) {
-        ctx.error(path, "expected an object");
+        ctx.error(jsonPath, "expected an object");
         return nullptr;
     }
+    // An object spliced in from a fragment reports under the fragment's name.
+    struct FileScope {
+        LoadContext& ctx;
+        std::string saved;
+        ~FileScope() { ctx.file = saved; }
+    } scope{ctx, ctx.file};
+    std::string path = jsonPath;
+    if (j.contains("$file") && j["$file"].is_string() && j.contains("$path") && j["$path"].is_string()) {
+        ctx.file = j["$file"].get<std::string>();
+        path = j["$path"].get<std::string>();
+    }
     static const char* known[] = {"name", "tag", "active", "layer", "position", "rotation", "scale",
-                                  "components", "children", "instance"};
+                                  "components", "children", "instance", "$file", "$path"};
     for (auto it = j.begin(); it != j.end(); ++it)
         if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
             ctx.error(path + "/" + it.key(), "unknown field '" + it.key() + "' of an object");
@@ -264,7 +369,9 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
 }
 
 void Content::Impl::resolve(World& w, LoadContext& ctx, const std::vector<Object*>& sceneRoots) {
+    const std::string sceneFile = ctx.file;
     for (auto& f : ctx.fixups) {
+        ctx.file = f.file.empty() ? sceneFile : f.file;
         Object* target = nullptr;
         if (!f.templateName.empty()) {
             target = w.findTemplate(f.templateName);
@@ -294,6 +401,7 @@ void Content::Impl::resolve(World& w, LoadContext& ctx, const std::vector<Object
         }
         f.assign(target);
     }
+    ctx.file = sceneFile;
     ctx.fixups.clear();
 }
 

@@ -8,6 +8,11 @@
 // An object: {"name", "tag", "active", "layer", "position", "rotation", "scale",
 // "components": [{"type": "Registered", "enabled": true, <settings>...}], "children": [...]}
 // or {"instance": "TemplateName", <the same keys, overriding>} for a copy of a template.
+//
+// A scene may be split into fragments: {"include": "sc_Menu/missions.json"} in any list
+// of a scene's objects (its "objects" or an object's "children") is replaced by the
+// objects of that file, {"objects": [object, ...]}, read relative to the scene's folder.
+// References by path are resolved over the whole spliced scene; errors name the fragment.
 // Every problem is reported with the file and the JSON path; nothing half-loaded runs.
 #include <map>
 #include <memory>
@@ -47,6 +52,9 @@ public:
     bool checkScenes(World& world, std::vector<std::string>& errors);
 
     std::vector<std::string> sceneNames() const;
+    // A scene fragment ({"objects": [...]} without a scene name), as `check-content FILE`
+    // needs to tell.
+    static bool isFragmentText(const std::string& text);
     const PhysicsLayers& layers() const { return layers_; }
 
 private:

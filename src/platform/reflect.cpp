@@ -96,6 +96,7 @@ void readObjectReference(const json& j, LoadContext& ctx, const std::string& pat
     f.accept = std::move(accept);
     f.wanted = wanted;
     f.root = ctx.root;
+    f.file = ctx.file;
     if (j.is_string()) {
         f.objectPath = j.get<std::string>();
     } else if (j.is_object() && j.size() == 1 && j.contains("path") && j["path"].is_string()) {

@@ -39,6 +39,7 @@ struct LoadContext {
         std::function<bool(Object*)> accept;  // e.g. has the wanted component
         std::string wanted;          // for the error message
         Object* root = nullptr;
+        std::string file;            // where the reference was written (scene fragments)
     };
     std::vector<Fixup> fixups;
     // Names of resources by kind ("sprite", "sound", "path", "profile", ...) that exist;

@@ -1,5 +1,9 @@
 // Scenes and templates from JSON: settings, references and the errors bad files get.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/content.h"
 #include "platform/reflect.h"
@@ -163,4 +167,58 @@ TEST_F(ContentTest, CheckingTwoScenesInOneWorldLeavesNothingBehind) {
     EXPECT_TRUE(content.checkScenes(world, errors));
     world.frames(2, 1.0 / 60);
     EXPECT_EQ(world.componentCount(), 0);
+}
+
+TEST_F(ContentTest, SceneFragmentsAreSplicedInPlaceAndReportUnderTheirOwnName) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vorsilt_fragments_" + std::to_string(::getpid()));
+    fs::create_directories(dir / "sc_T");
+    auto write = [&](const fs::path& p, const std::string& text) { std::ofstream(dir / p) << text; };
+    // The panel is spliced between two siblings; its button refers to an object of the
+    // main file and the main file's manager to an object of the fragment.
+    write("sc_T/panel.json", R"({"objects": [
+        {"name": "Panel", "components": [{"type": "Gun", "muzzle": "Root/Before"}],
+         "children": [{"include": "sc_T/inner.json"}]}]})");
+    write("sc_T/inner.json", R"({"objects": [{"name": "Inner"}, {"name": "Inner2"}]})");
+    const std::string scene = R"({"name": "sc_T", "objects": [
+        {"name": "Root", "children": [{"name": "Before"}, {"include": "sc_T/panel.json"}, {"name": "After"}]},
+        {"name": "Manager", "components": [{"type": "Gun", "muzzle": "Root/Panel/Inner2"}]}]})";
+    ASSERT_TRUE(content.loadText((dir / "sc_T.json").string(), scene, errors)) << errors.front();
+    ASSERT_TRUE(content.install(world, errors));
+    world.loadScene("sc_T");
+    world.frame(1.0 / 60);
+    Object* root = world.find("Root");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->childCount(), 3);
+    EXPECT_EQ(root->child(1)->name, "Panel");
+    EXPECT_EQ(root->child(2)->name, "After");
+    EXPECT_EQ(root->findChild("Panel")->getComponent<Gun>()->muzzle.get(), root->findChild("Before"));
+    EXPECT_EQ(world.find("Manager")->getComponent<Gun>()->muzzle.get(), root->findChild("Panel/Inner2"));
+
+    struct Case {
+        std::string fragment, include, expected;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "components": [{"type": "Gun", "bulets": 1}]}]})", "sc_T/bad.json",
+         "bad.json: /objects/0/components/0/bulets: unknown field"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Gun", "muzzle": "Nope"}]}]})", "sc_T/bad.json",
+         "bad.json: /objects/0/components/0/muzzle: dangling reference"},
+        {R"({"objects": []})", "sc_T/missing.json", "s.json: /objects/0/include"},
+        {R"({"objects": []})", "../outside.json", "s.json: /objects/0/include: '../outside.json' is not"},
+        {R"({"objects": [{"include": "sc_T/bad.json"}]})", "sc_T/bad.json", "nested too deep"},
+        {R"({"name": "x"})", "sc_T/bad.json", "bad.json: /: a scene fragment is"},
+    };
+    for (const Case& c : cases) {
+        write("sc_T/bad.json", c.fragment);
+        World w;
+        Content ct;
+        std::vector<std::string> errs;
+        const std::string text = R"({"name": "s", "objects": [{"include": ")" + c.include + R"("}]})";
+        if (ct.loadText((dir / "s.json").string(), text, errs) && ct.install(w, errs)) ct.checkScenes(w, errs);
+        ASSERT_FALSE(errs.empty()) << c.fragment;
+        EXPECT_NE(errs[0].find(c.expected), std::string::npos) << errs[0];
+    }
+    EXPECT_TRUE(Content::isFragmentText(R"({"objects": []})"));
+    EXPECT_FALSE(Content::isFragmentText(R"({"name": "s", "objects": []})"));
+    fs::remove_all(dir);
 }
