@@ -47,7 +47,7 @@ public:
 
 class MeshRenderer : public Component {
 public:
-    std::string mesh = "quad";  // "quad", "circle", "ring"
+    std::string mesh = "quad";  // "quad", "circle", "ring", or a sprite's name
     Color materialColor{1, 1, 1, 1};
     int sortingLayer = 0;
     int sortingOrder = 0;

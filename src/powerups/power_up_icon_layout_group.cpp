@@ -1,11 +1,13 @@
 #include "powerups/power_up_icon_layout_group.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/render_model.h"
 #include "platform/scene.h"
+#include "platform/widgets/rect_transform.h"
 #include "powerups/power_up_manager.h"
 #include "powerups/shield.h"
 #include "run/tags.h"
@@ -16,7 +18,25 @@ namespace {
 constexpr const char* kWave = "Wave";  // a wave is over at once: it gets no icon
 }
 
-void PowerUpIconLayoutGroup::reflect(engine::Reflect<PowerUpIconLayoutGroup>&) {}
+void PowerUpIconLayoutGroup::reflect(engine::Reflect<PowerUpIconLayoutGroup>& r) {
+    r.field("spacing", &PowerUpIconLayoutGroup::spacing).field("perRow", &PowerUpIconLayoutGroup::perRow);
+}
+
+void PowerUpIconLayoutGroup::arrange() {
+    const int columns = std::max(1, perRow);
+    int shown = 0;
+    for (int i = 0; i < object().childCount(); ++i) shown += object().child(i)->activeSelf() ? 1 : 0;
+    int k = 0;
+    for (int i = 0; i < object().childCount(); ++i) {
+        engine::Object* icon = object().child(i);
+        auto* rect = icon->activeSelf() ? icon->getComponent<engine::RectTransform>() : nullptr;
+        if (!rect) continue;
+        const int row = k / columns, col = k % columns;
+        const int inRow = std::min(columns, shown - row * columns);
+        rect->anchoredPosition = {(col - (inRow - 1) * 0.5f) * spacing, -row * spacing};
+        ++k;
+    }
+}
 
 std::string PowerUpIconLayoutGroup::countText(int count) { return count > 1 ? "x" + std::to_string(count) : ""; }
 
@@ -48,6 +68,7 @@ void PowerUpIconLayoutGroup::onEnable() {
             engine::logLine("PowerUpIconLayoutGroup on '" + object().path() + "': icon \"" + name +
                             "\" has no \"Text\" child with a text; its count is not shown");
     }
+    arrange();
 }
 
 VORSILT_REGISTER(PowerUpIconLayoutGroup);

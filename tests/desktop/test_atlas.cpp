@@ -80,7 +80,8 @@ TEST(Atlas, PacksEverySpriteApartAndFindsThemByName) {
     EXPECT_GE(atlas.mesh("circle"), 0);
     EXPECT_EQ(atlas.find("circle"), atlas.mesh("circle"));
     EXPECT_EQ(atlas.find("nothing"), -1);
-    EXPECT_EQ(atlas.mesh("s1"), -1);
+    EXPECT_EQ(atlas.mesh("s1"), atlas.find("s1"));  // a sprite serves as a flat mesh
+    EXPECT_EQ(atlas.mesh("nothing"), -1);
 }
 
 TEST(Atlas, WhatCannotFitIsReportedAndTheRestStillBuilds) {

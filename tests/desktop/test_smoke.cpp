@@ -18,20 +18,22 @@
 #define STBI_ONLY_PNG
 #include "platform/gles/stb.h"
 
+#include "game.h"
+#include "platform/camera.h"
+#include "platform/content.h"
+#include "platform/headless/runner.h"
+#include "platform/scene.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// The scene and script the run uses. Until the run scene has a drag script of its own,
-// this is a small scene of one of everything the renderer draws; its ship starts at
-// world (0, -4) and the script's arrow key moves it 2 units right, to (2, -4): pixel
-// (390, 720) from the top of a 540 x 960 frame (60 pixels a unit).
-const char* kScene = "sc_DesktopSmoke";
-const char* kScript = VORSILT_TEST_DATA "/desktop/smoke.touch";
-const char* kContent = VORSILT_TEST_DATA "/desktop";
-constexpr int kShipX = 390, kShipY = 720;
-constexpr int kShipStartX = 270;
-constexpr int kShipColor[3] = {0xff, 0x8c, 0x1a};
+// The run scene with a first-run script: a tap closes the how-to-play panel, a finger goes
+// down during the fly-in and drags the ship right and up. Where the ship should be is
+// found by playing the same script headless, so content tuning never breaks the test.
+const char* kScene = "sc_Game";
+const char* kScript = VORSILT_TEST_DATA "/desktop/run.touch";
+constexpr long long kFrames = 600;
 
 struct Picture {
     int width = 0, height = 0;
@@ -48,17 +50,45 @@ bool load(const std::string& path, Picture& p) {
     return true;
 }
 
-// Pixels within `radius` of (x, y) close to the ship's colour (the theme grades it a little).
+// Pixels within `radius` of (x, y) of the ship's cyan cockpit and exhaust; nothing else in
+// the run is that colour (the gun's shots are a deeper blue).
 int shipPixelsNear(const Picture& p, int x, int y, int radius) {
     int count = 0;
     for (int j = std::max(0, y - radius); j < std::min(p.height, y + radius); ++j)
         for (int i = std::max(0, x - radius); i < std::min(p.width, x + radius); ++i) {
             const unsigned char* c = p.at(i, j);
-            int d = 0;
-            for (int k = 0; k < 3; ++k) d = std::max(d, std::abs(static_cast<int>(c[k]) - kShipColor[k]));
-            if (d < 48) ++count;
+            if (c[0] < 120 && c[1] > 150 && c[2] > 190) ++count;
         }
     return count;
+}
+
+// The ship's place after the script, in pixels from the top left of a 540 x 960 frame,
+// from the same run played headless.
+bool expectedShipPixel(int& x, int& y, std::string& why) {
+    engine::WorldConfig config;
+    config.seed = 1;  // `vorsilt play`'s default
+    engine::HeadlessRunner runner(std::move(config));
+    engine::World& world = runner.world();
+    world.app().platform = "desktop";
+    engine::Content content;
+    std::vector<std::string> errors;
+    if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors)) {
+        why = errors.empty() ? "content" : errors.front();
+        return false;
+    }
+    if (!runner.loadScriptFile(kScript, &why)) return false;
+    world.loadScene(kScene);
+    runner.run(kFrames);
+    engine::Object* ship = world.findWithTag("Player");
+    engine::Camera* camera = engine::Camera::main();
+    if (!ship || !camera || world.scene().name() != kScene) {
+        why = "the headless run did not keep the ship in the run scene";
+        return false;
+    }
+    const engine::Vec3 px = camera->worldToScreenPoint(ship->position());
+    x = static_cast<int>(px.x);
+    y = world.screen().height - static_cast<int>(px.y);
+    return true;
 }
 
 std::string readAll(const std::string& path) {
@@ -81,8 +111,7 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
     // code's leaks are the unit tests' to find).
     const std::string command = std::string("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 ") +
                                 "xvfb-run -a -s \"-screen 0 1024x1024x24\" " +
-                                VORSILT_BINARY + " play --content " + kContent + " --scene " + kScene +
-                                " --frames 600 --touch-script " + kScript + " --screenshot " + png +
+                                VORSILT_BINARY + " play --scene " + kScene + " --frames " + std::to_string(kFrames) + " --touch-script " + kScript + " --screenshot " + png +
                                 " --record-dir " + (dir / "record").string() + " > " + log + " 2>&1";
     const int status = std::system(command.c_str());
     const std::string output = readAll(log);
@@ -102,22 +131,26 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
         colours.insert(static_cast<unsigned>(p.rgb[i] << 16 | p.rgb[i + 1] << 8 | p.rgb[i + 2]));
     EXPECT_GT(colours.size(), 50u);
 
-    // The ship is where the script drove it, not where it started.
-    EXPECT_GT(shipPixelsNear(p, kShipX, kShipY, 30), 150);
-    EXPECT_EQ(shipPixelsNear(p, kShipStartX, kShipY, 20), 0);
+    // The ship is where the script drove it, not where it started (the middle).
+    int shipX = 0, shipY = 0;
+    std::string why;
+    ASSERT_TRUE(expectedShipPixel(shipX, shipY, why)) << why;
+    ASSERT_GT(shipX, 270 + 60) << "the script should have moved the ship right";
+    EXPECT_GT(shipPixelsNear(p, shipX, shipY, 30), 30) << "no ship near (" << shipX << ", " << shipY << ")";
+    EXPECT_EQ(shipPixelsNear(p, 270, shipY, 20), 0);
 
-    // Upside down or mirrored frames would put the score panel's text elsewhere: the top
-    // band holds the bright yellow score, the bottom band none of it.
-    auto yellowIn = [&](int y0, int y1) {
+    // Upside down or mirrored frames would put the score elsewhere: its dark digits are in
+    // the top left corner and nothing dark is in the bottom left one.
+    auto darkIn = [&](int x0, int x1, int y0, int y1) {
         int n = 0;
         for (int y = y0; y < y1; ++y)
-            for (int x = 0; x < p.width; ++x) {
+            for (int x = x0; x < x1; ++x) {
                 const unsigned char* c = p.at(x, y);
-                if (c[0] > 200 && c[1] > 170 && c[2] < 120) ++n;
+                if (c[0] < 70 && c[1] < 70 && c[2] < 90) ++n;
             }
         return n;
     };
-    EXPECT_GT(yellowIn(20, 110), 200);
-    EXPECT_EQ(yellowIn(850, 960), 0);
+    EXPECT_GT(darkIn(20, 200, 20, 90), 100);
+    EXPECT_LT(darkIn(20, 200, 870, 940), 10);
     fs::remove_all(dir);
 }

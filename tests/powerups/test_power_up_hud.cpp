@@ -22,6 +22,7 @@
 #include "powerups/shield.h"
 #include "progression/background_manager.h"
 #include "run/keys.h"
+#include "platform/widgets/rect_transform.h"
 #include "run/tags.h"
 
 using namespace engine;
@@ -80,6 +81,21 @@ TEST_F(PowerUpHudTest, IconRowShowsTheTallyWithShieldsRecountedAndNoWave) {
     row.setActive(false);
     row.setActive(true);
     EXPECT_EQ(countOf(row, "+ Bullet"), "x2");
+}
+
+TEST_F(PowerUpHudTest, IconsShownArePackedInCentredRows) {
+    Object& row = iconRow({"+ Damage", "Faster Fire", "+ Bullet", "Magnet"});
+    auto& layout = *row.getComponent<PowerUpIconLayoutGroup>();
+    layout.spacing = 80;
+    layout.perRow = 2;
+    for (int i = 0; i < row.childCount(); ++i) row.child(i)->addComponent<RectTransform>();
+    PowerUpManager::numberOfEachPowerup = {{"+ Damage", 1}, {"Faster Fire", 0}, {"+ Bullet", 2}, {"Magnet", 1}};
+    row.setActive(true);
+    auto at = [&](const char* n) { return row.findChild(n)->getComponent<RectTransform>()->anchoredPosition; };
+    // "Faster Fire" is hidden and leaves no gap: two in the first row, one centred below.
+    EXPECT_EQ(at("+ Damage"), (Vec2{-40, 0}));
+    EXPECT_EQ(at("+ Bullet"), (Vec2{40, 0}));
+    EXPECT_EQ(at("Magnet"), (Vec2{0, -80}));
 }
 
 TEST_F(PowerUpHudTest, MissingIconOrTextIsReportedAndTheRestStillShows) {

@@ -243,8 +243,10 @@ int Atlas::find(std::string_view name) const {
 }
 
 int Atlas::mesh(std::string_view name) const {
-    auto m = meshes_.find(name);
-    return m == meshes_.end() ? -1 : m->second;
+    // Any sprite of the art also serves as a flat mesh (a diamond's gem).
+    if (auto m = meshes_.find(name); m != meshes_.end()) return m->second;
+    auto it = byName_.find(name);
+    return it != byName_.end() ? it->second : -1;
 }
 
 Color Atlas::pixel(int region, int px, int py) const {

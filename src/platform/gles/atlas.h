@@ -42,7 +42,7 @@ public:
 
     // A content sprite by name, else a mesh shape of that name; -1 when neither exists.
     int find(std::string_view name) const;
-    int mesh(std::string_view name) const;  // -1 when unknown
+    int mesh(std::string_view name) const;  // a built-in mesh or a sprite; -1 when unknown
     int quad() const { return quad_; }      // plain white
     int circle() const { return circle_; }
     const AtlasRegion& region(int i) const { return regions_[static_cast<std::size_t>(i)]; }
