@@ -82,7 +82,23 @@ void Input::beginFrame() {
         k.frameDown = k.down || k.pressedSinceFrame;
         k.pressedSinceFrame = false;
     }
+    // Swap keeps both buffers' capacity: typing allocates nothing once warmed up.
+    textEntries_.swap(pendingText_);
+    pendingText_.clear();
 }
+
+void Input::typeText(std::string_view utf8) {
+    if (utf8.empty()) return;
+    if (!pendingText_.empty() && pendingText_.back().kind == TextEntry::Characters) {
+        pendingText_.back().text.append(utf8);
+        return;
+    }
+    pendingText_.push_back({TextEntry::Characters, std::string(utf8)});
+}
+
+void Input::typeBackspace() { pendingText_.push_back({TextEntry::Backspace, {}}); }
+
+void Input::typeReturn() { pendingText_.push_back({TextEntry::Return, {}}); }
 
 bool Input::getKey(std::string_view name) const {
     const Key* k = findKey(name);
@@ -118,7 +134,7 @@ bool TouchScript::parse(const std::string& text, std::string* error) {
         Event e;
         std::string verb;
         if (!(ls >> e.frame >> verb) || e.frame < 0) {
-            if (error) *error = "line " + std::to_string(lineNo) + ": expected '<frame> <down|move|up|key> ...'";
+            if (error) *error = "line " + std::to_string(lineNo) + ": expected '<frame> <down|move|up|key|type|backspace|return> ...'";
             return false;
         }
         if (verb == "down" || verb == "move") {
@@ -129,6 +145,12 @@ bool TouchScript::parse(const std::string& text, std::string* error) {
             }
         } else if (verb == "up") {
             e.kind = Event::Up;
+        } else if (verb == "type") {
+            e.kind = Event::Type;
+            std::getline(ls >> std::ws, e.key);
+            while (!e.key.empty() && e.key.back() == '\r') e.key.pop_back();
+        } else if (verb == "backspace" || verb == "return") {
+            e.kind = verb == "backspace" ? Event::Backspace : Event::Return;
         } else if (verb == "key") {
             std::string state;
             if (!(ls >> e.key >> state) || (state != "down" && state != "up")) {
@@ -157,6 +179,9 @@ void TouchScript::apply(long long frame, Input& input) const {
             case Event::Up: input.fingerUp(0); break;
             case Event::KeyDown: input.setKey(it->key, true); break;
             case Event::KeyUp: input.setKey(it->key, false); break;
+            case Event::Type: input.typeText(it->key); break;
+            case Event::Backspace: input.typeBackspace(); break;
+            case Event::Return: input.typeReturn(); break;
         }
     }
 }

@@ -26,6 +26,11 @@ public:
     void fingerUp(int id);
     void cancelAllFingers();  // focus lost: fingers end as if lifted
     void setKey(std::string_view name, bool down);
+    // Text entry for focused text inputs: typed characters (UTF-8) and editing keys, in
+    // the order they came.
+    void typeText(std::string_view utf8);
+    void typeBackspace();
+    void typeReturn();
 
     // Called by the world at the start of each frame: turns the reports into phases.
     void beginFrame();
@@ -39,6 +44,13 @@ public:
     bool getKeyUp(std::string_view name) const;    // went up this frame
     // The first finger doubles as the mouse for the interface toolkit.
     bool anyFingerDown() const;
+
+    struct TextEntry {
+        enum Kind { Characters, Backspace, Return } kind = Characters;
+        std::string text;  // for Characters
+    };
+    // What was typed since the last frame.
+    const std::vector<TextEntry>& textEntries() const { return textEntries_; }
 
 private:
     struct Finger {
@@ -64,6 +76,8 @@ private:
     std::vector<Finger> fingers_;
     std::vector<Touch> touches_;
     std::vector<Key> keys_;
+    std::vector<TextEntry> pendingText_;
+    std::vector<TextEntry> textEntries_;
 };
 
 // Scripted input, one event a line (tests, `--touch-script`, the simulator):
@@ -71,14 +85,17 @@ private:
 //   <frame> move <x> <y>     finger 0 moves there
 //   <frame> up               finger 0 lifts
 //   <frame> key <name> down|up
+//   <frame> type <text>      the rest of the line is typed into a focused text input
+//   <frame> backspace        an editing key for text inputs
+//   <frame> return
 // Blank lines and lines starting with '#' are ignored; frames count from 0.
 class TouchScript {
 public:
     struct Event {
         long long frame = 0;
-        enum Kind { Down, Move, Up, KeyDown, KeyUp } kind = Down;
+        enum Kind { Down, Move, Up, KeyDown, KeyUp, Type, Backspace, Return } kind = Down;
         Vec2 position;
-        std::string key;
+        std::string key;  // the key's name, or the text typed
     };
     // Returns false and fills `error` ("line 3: ...") on a malformed script.
     bool parse(const std::string& text, std::string* error);

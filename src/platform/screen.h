@@ -20,6 +20,8 @@ struct Screen {
         width = w;
         height = h;
         safeArea = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+        // A desktop window has no sensor: its shape is its orientation.
+        orientation = w > h ? ScreenOrientation::LandscapeLeft : ScreenOrientation::Portrait;
     }
 };
 

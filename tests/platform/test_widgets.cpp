@@ -1,5 +1,5 @@
 // Widgets: rectangle layout on scaled canvases, hit testing in canvas and hierarchy
-// order, buttons, groups that fade and block.
+// order, buttons, groups that fade and block, toggles, sliders and text inputs.
 #include <gtest/gtest.h>
 
 #include "platform/content.h"
@@ -10,8 +10,11 @@
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/canvas_group.h"
 #include "platform/widgets/image.h"
+#include "platform/widgets/input_field.h"
 #include "platform/widgets/pointer.h"
 #include "platform/widgets/rect_transform.h"
+#include "platform/widgets/slider.h"
+#include "platform/widgets/toggle.h"
 
 using namespace engine;
 
@@ -41,6 +44,18 @@ struct Ui {
         if (clicks) b.onClick.addListener([clicks] { ++*clicks; });
         return b;
     }
+    // A toggle with a checkmark child; `heard` collects the values it reports.
+    Toggle& toggle(const char* name, Vec2 center, std::vector<bool>* heard, ToggleGroup* group = nullptr) {
+        RectTransform& rt = rect(name, nullptr, {0, 0}, {0, 0}, {0.5f, 0.5f}, center, {80, 80});
+        rt.object().addComponent<Image>();
+        Object& check = world.createObject("Checkmark", &rt.object());
+        check.addComponent<RectTransform>().stretchToParent();
+        auto& t = rt.object().addComponent<Toggle>();
+        t.graphic = &check;
+        if (group) t.setGroup(group);
+        if (heard) t.valueListeners.add([heard](bool on) { heard->push_back(on); });
+        return t;
+    }
 };
 
 class WidgetsTest : public ::testing::Test {
@@ -66,7 +81,10 @@ TEST_F(WidgetsTest, AnchorsPlaceRectanglesOnCanvasesOfAnySize) {
     // 1080 x 1920 is the reference doubled; 1080 x 1440 is wider: both fits blend.
     for (Case c : {Case{540, 960, {540, 960}}, Case{1080, 1920, {540, 960}},
                    Case{1080, 1440, {1080 / std::sqrt(3.0f), 1440 / std::sqrt(3.0f)}}}) {
-        World w({c.w, c.h});
+        WorldConfig config;
+        config.screenWidth = c.w;
+        config.screenHeight = c.h;
+        World w(std::move(config));
         Ui ui(w);
         std::string at = std::to_string(c.w) + "x" + std::to_string(c.h);
         EXPECT_NEAR(ui.canvas.getComponent<Canvas>()->size().x, c.canvas.x, 1e-2f) << at;
@@ -216,7 +234,20 @@ TEST_F(WidgetsTest, WidgetsComeFromContentWithTheirCalls) {
              "anchoredPosition": [0, 40], "sizeDelta": [300, 90]},
             {"type": "Image", "sprite": "square", "color": "#336699"},
             {"type": "Button", "onClick": [{"target": "Canvas/Play", "component": "Button", "method": "press"}],
-             "pressedColor": [0.5, 0.5, 0.5]}]}]}]})",
+             "pressedColor": [0.5, 0.5, 0.5]}]},
+          {"name": "Music", "components": [
+            {"type": "RectTransform", "anchoredPosition": [0, 200], "sizeDelta": [80, 80]},
+            {"type": "Image"},
+            {"type": "Toggle", "isOn": false, "graphic": "Canvas/Music/Check",
+             "onValueChanged": [{"target": "Canvas/Vibration", "component": "Toggle", "method": "setIsOn", "dynamic": true},
+                                {"target": "Canvas/Play", "component": "Button", "method": "setInteractable", "arg": false}]}],
+           "children": [{"name": "Check", "components": [{"type": "RectTransform"}, {"type": "Image"}]}]},
+          {"name": "Vibration", "components": [{"type": "RectTransform"}, {"type": "Toggle", "isOn": false}]},
+          {"name": "Sensitivity", "components": [
+            {"type": "RectTransform", "sizeDelta": [400, 40]},
+            {"type": "Slider", "minValue": 10, "maxValue": 30, "wholeNumbers": true, "value": 99,
+             "handleRect": "Canvas/Sensitivity/Handle"}],
+           "children": [{"name": "Handle", "components": [{"type": "RectTransform", "sizeDelta": [30, 0]}, {"type": "Image"}]}]}]}]})",
                                  errors));
     ASSERT_TRUE(content.install(world, errors)) << errors.front();
     world.loadScene("menu");
@@ -230,4 +261,294 @@ TEST_F(WidgetsTest, WidgetsComeFromContentWithTheirCalls) {
     play->onClick.addListener([&] { ++clicks; });
     EXPECT_TRUE(clickAt(world, screenCenterOf(play->object())));
     EXPECT_EQ(clicks, 1);
+
+    auto* music = findWidget<Toggle>(world, "Canvas/Music");
+    auto* vibration = findWidget<Toggle>(world, "Canvas/Vibration");
+    ASSERT_TRUE(music && vibration);
+    EXPECT_FALSE(findPath(world, "Canvas/Music/Check")->activeSelf());
+    music->setIsOn(true);  // passes its state on; locks the button
+    EXPECT_TRUE(vibration->isOn);
+    EXPECT_TRUE(findPath(world, "Canvas/Music/Check")->activeSelf());
+    clickAt(world, screenCenterOf(play->object()));
+    EXPECT_EQ(clicks, 1);
+    auto* slider = findWidget<Slider>(world, "Canvas/Sensitivity");
+    EXPECT_EQ(slider->value, 30) << "the setting is clamped too";
+    EXPECT_FLOAT_EQ(slider->handleRect->anchorMin.x, 1);
+}
+
+TEST_F(WidgetsTest, AToggleClickFlipsItAndReportsTheNewStateOnce) {
+    Ui ui(world);
+    std::vector<bool> heard;
+    Toggle& t = ui.toggle("Music", {270, 480}, &heard);
+    Object& check = *t.graphic.get();
+    int plain = 0;
+    t.onValueChanged.addListener([&] { ++plain; });
+    ASSERT_TRUE(t.isOn);  // on unless content says otherwise
+
+    EXPECT_TRUE(clickAt(world, {270, 480}));
+    EXPECT_FALSE(t.isOn);
+    EXPECT_FALSE(check.activeSelf());
+    EXPECT_EQ(heard, std::vector<bool>{false});
+    EXPECT_EQ(plain, 1);
+    clickAt(world, {270, 480});
+    EXPECT_EQ(heard, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(check.activeSelf());
+
+    // From code: a change fires, no change or the quiet setter does not.
+    t.setIsOn(true);
+    t.setIsOnWithoutNotify(false);
+    EXPECT_FALSE(t.isOn);
+    EXPECT_FALSE(check.activeSelf());
+    EXPECT_EQ(heard.size(), 2u);
+    t.setIsOn(true);
+    EXPECT_EQ(heard, (std::vector<bool>{false, true, true}));
+
+    // Not interactable: clicks do nothing; it shows its disabled tint.
+    t.setInteractable(false);
+    clickAt(world, {270, 480});
+    EXPECT_TRUE(t.isOn);
+    EXPECT_EQ(t.getComponent<Image>()->tint, t.disabledColor);
+    EXPECT_EQ(plain, 3);
+}
+
+TEST_F(WidgetsTest, AToggleGroupKeepsExactlyOneOn) {
+    Ui ui(world);
+    auto& group = ui.canvas.addComponent<ToggleGroup>();
+    std::vector<bool> a, b, c;
+    Toggle& ta = ui.toggle("A", {100, 100}, &a, &group);
+    Toggle& tb = ui.toggle("B", {200, 100}, &b, &group);
+    Toggle& tc = ui.toggle("C", {300, 100}, &c, &group);
+    auto onNow = [&] { return std::vector<bool>{ta.isOn, tb.isOn, tc.isOn}; };
+    EXPECT_EQ(onNow(), (std::vector<bool>{true, false, false})) << "later ones give way on joining";
+
+    clickAt(world, {300, 100});
+    EXPECT_EQ(onNow(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ(a, std::vector<bool>{false});
+    EXPECT_EQ(c, std::vector<bool>{true});
+    EXPECT_TRUE(b.empty());
+
+    clickAt(world, {300, 100});  // the one on cannot be clicked off
+    EXPECT_EQ(onNow(), (std::vector<bool>{false, false, true}));
+    group.allowSwitchOff = true;
+    clickAt(world, {300, 100});
+    EXPECT_EQ(onNow(), (std::vector<bool>{false, false, false}));
+
+    tb.setIsOn(true);
+    ta.setIsOn(true);
+    EXPECT_EQ(onNow(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(group.firstActiveToggle(), &ta);
+    group.setAllTogglesOff();
+    EXPECT_FALSE(group.anyTogglesOn());
+}
+
+TEST_F(WidgetsTest, SliderValuesAreClampedAndRounded) {
+    Ui ui(world);
+    RectTransform& rt = ui.rect("Slider", nullptr, {0, 0}, {0, 0}, {0, 0}, {70, 100}, {400, 40});
+    auto& s = rt.object().addComponent<Slider>();
+    std::vector<float> heard;
+    s.valueListeners.add([&](float v) { heard.push_back(v); });
+    struct Case {
+        float min, max;
+        bool whole;
+        float set, want;
+    };
+    const Case cases[] = {
+        {0, 1, false, 0.25f, 0.25f}, {0, 1, false, 3, 1},     {0, 1, false, -2, 0},
+        {10, 30, true, 20.4f, 20},   {10, 30, true, 20.6f, 21}, {10, 30, true, 99, 30},
+        {0, 1, false, std::nanf(""), 0},
+    };
+    for (const Case& c : cases) {
+        s.minValue = c.min;
+        s.maxValue = c.max;
+        s.wholeNumbers = c.whole;
+        s.setValue(c.set);
+        EXPECT_EQ(s.value, c.want) << c.set << " in " << c.min << ".." << c.max;
+    }
+    // Only changes are reported.
+    s.minValue = 10;
+    s.maxValue = 30;
+    s.setValue(30);
+    heard.clear();
+    s.setValue(30);
+    s.setValueWithoutNotify(12);
+    EXPECT_EQ(s.value, 12);
+    EXPECT_TRUE(heard.empty());
+    s.setValue(13);
+    EXPECT_EQ(heard, std::vector<float>{13});
+}
+
+TEST_F(WidgetsTest, DraggingASliderSetsItsValueAndItsFillAndHandle) {
+    Ui ui(world);
+    // A track 400 px wide from x = 70 to 470, fill and handle inside it.
+    RectTransform& rt = ui.rect("Slider", nullptr, {0, 0}, {0, 0}, {0, 0.5f}, {70, 480}, {400, 40});
+    rt.object().addComponent<Image>();
+    auto& fill = ui.rect("Fill", &rt.object(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});
+    auto& handle = ui.rect("Handle", &rt.object(), {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {30, 0});
+    handle.object().addComponent<Image>();
+    auto& s = rt.object().addComponent<Slider>();
+    s.fillRect = &fill;
+    s.handleRect = &handle;
+    s.minValue = 10;
+    s.maxValue = 30;
+    s.wholeNumbers = true;
+    s.setValue(10);
+    int events = 0;
+    s.onValueChanged.addListener([&] { ++events; });
+
+    dragAndHold(world, {70, 480}, {370, 480}, 10);  // three quarters along
+    EXPECT_EQ(s.value, 25);
+    EXPECT_FLOAT_EQ(fill.anchorMax.x, 0.75f);
+    EXPECT_FLOAT_EQ(handle.anchorMin.x, 0.75f);
+    EXPECT_FLOAT_EQ(handle.anchorMax.x, 0.75f);
+    EXPECT_GT(events, 1);
+    // Past the end it stops at the maximum, exactly.
+    world.input().fingerMove(0, {900, 480});
+    world.frame(1.0 / 60);
+    releaseFinger(world);
+    EXPECT_EQ(s.value, 30);
+    EXPECT_FLOAT_EQ(fill.anchorMax.x, 1);
+    // A press alone moves it too.
+    clickAt(world, {70 + 100, 480});
+    EXPECT_EQ(s.value, 15);
+
+    s.interactable = false;
+    dragFrom(world, {70, 480}, {470, 480}, 5);
+    EXPECT_EQ(s.value, 15);
+}
+
+namespace {
+
+struct Field {
+    InputField* field = nullptr;
+    Text* label = nullptr;
+    Object* placeholder = nullptr;
+    std::vector<std::string> changes, ends;
+};
+
+Field makeField(Ui& ui, InputContentType type, int limit) {
+    Field f;
+    RectTransform& rt = ui.rect("Input", nullptr, {0, 0}, {0, 0}, {0.5f, 0.5f}, {270, 480}, {300, 60});
+    rt.object().addComponent<Image>();
+    Object& ph = ui.world.createObject("Placeholder", &rt.object());
+    ph.addComponent<RectTransform>().stretchToParent();
+    ph.addComponent<Text>().text = "Enter a number";
+    Object& label = ui.world.createObject("Text", &rt.object());
+    label.addComponent<RectTransform>().stretchToParent();
+    f.label = &label.addComponent<Text>();
+    f.placeholder = &ph;
+    auto& in = rt.object().addComponent<InputField>();
+    in.placeholder = &ph;
+    in.contentType = type;
+    in.characterLimit = limit;
+    f.field = &in;
+    return f;
+}
+
+}  // namespace
+
+TEST_F(WidgetsTest, TextInputTakesTypingOnlyWhileFocusedAndFiltersIt) {
+    Ui ui(world);
+    Field f = makeField(ui, InputContentType::IntegerNumber, 4);
+    InputField& in = *f.field;
+    in.valueListeners.add([&](const std::string& s) { f.changes.push_back(s); });
+    in.endEditListeners.add([&](const std::string& s) { f.ends.push_back(s); });
+    Input& input = world.input();
+
+    input.typeText("12");  // not focused: ignored
+    world.frame(1.0 / 60);
+    EXPECT_EQ(in.text, "");
+    EXPECT_TRUE(f.placeholder->activeSelf());
+
+    clickAt(world, {270, 480});
+    EXPECT_TRUE(in.isFocused());
+    input.typeText("1a2-");  // digits only, a minus only in front
+    world.frame(1.0 / 60);
+    EXPECT_EQ(in.text, "12");
+    EXPECT_FALSE(f.placeholder->activeSelf());
+    EXPECT_EQ(f.label->text, "12|");
+    input.typeText("3456");  // four at most
+    input.typeBackspace();
+    world.frame(1.0 / 60);
+    EXPECT_EQ(in.text, "123");
+    input.typeReturn();
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(in.isFocused());
+    EXPECT_EQ(f.label->text, "123");
+    EXPECT_EQ(f.changes, (std::vector<std::string>{"12", "123"}));
+    EXPECT_EQ(f.ends, std::vector<std::string>{"123"});
+
+    // Code goes through the same filter; a press elsewhere ends an edit.
+    in.setText("-7x7");
+    EXPECT_EQ(in.text, "-77");
+    clickAt(world, {270, 480});
+    input.fingerDown(0, {20, 20});
+    world.frame(1.0 / 60);
+    EXPECT_FALSE(in.isFocused());
+    EXPECT_EQ(f.ends.size(), 2u);
+    input.fingerUp(0);
+    world.frame(1.0 / 60);
+}
+
+TEST_F(WidgetsTest, TextInputHearsAScriptedFingerAndKeyboard) {
+    Ui ui(world);
+    Field f = makeField(ui, InputContentType::Standard, 0);
+    f.field->endEditListeners.add([&](const std::string& s) { f.ends.push_back(s); });
+    TouchScript script;
+    std::string error;
+    ASSERT_TRUE(script.parse("0 down 270 480\n1 up\n3 type add 12\n4 backspace\n5 return\n", &error)) << error;
+    for (long long frame = 0; frame <= 6; ++frame) {
+        script.apply(frame, world.input());
+        world.frame(1.0 / 60);
+    }
+    EXPECT_EQ(f.ends, std::vector<std::string>{"add 1"});
+    EXPECT_FALSE(script.parse("3 typo x\n", &error));
+    EXPECT_NE(error.find("line 1"), std::string::npos);
+}
+
+TEST_F(WidgetsTest, TextInputLimitCountsCharactersNotBytes) {
+    Ui ui(world);
+    Field f = makeField(ui, InputContentType::Standard, 3);
+    f.field->setText("h\xc3\xa9llo");  // "héllo"
+    EXPECT_EQ(f.field->text, "h\xc3\xa9l");
+    f.field->activateInputField();
+    world.input().typeBackspace();
+    world.input().typeBackspace();
+    world.frame(1.0 / 60);
+    EXPECT_EQ(f.field->text, "h");
+}
+
+TEST_F(WidgetsTest, BadWidgetSettingsAreNamedWithTheirChoices) {
+    struct Case {
+        const char* component;
+        const char* wants;  // in the message
+    };
+    const Case cases[] = {
+        {R"({"type": "Slider", "direction": "Upwards"})", R"("LeftToRight", "RightToLeft", "BottomToTop" or "TopToBottom")"},
+        {R"({"type": "ScrollRect", "movementType": 2})", "a scroll movement"},
+        {R"({"type": "InputField", "contentType": "Decimal"})", R"("Standard" or "IntegerNumber", got "Decimal")"},
+        {R"({"type": "Toggle", "group": "Nowhere"})", "Nowhere"},
+    };
+    for (const Case& c : cases) {
+        Content content;
+        std::vector<std::string> errors;
+        std::string scene = std::string(R"({"name": "bad", "objects": [{"name": "Canvas", "components": [{"type": "Canvas"}],
+            "children": [{"name": "W", "components": [{"type": "RectTransform"}, )") + c.component + "]}]}]}";
+        bool ok = content.loadText("bad.json", scene, errors) && content.checkScenes(world, errors);
+        EXPECT_FALSE(ok) << c.component;
+        ASSERT_FALSE(errors.empty()) << c.component;
+        EXPECT_NE(errors.front().find("bad.json"), std::string::npos) << errors.front();
+        EXPECT_NE(errors.front().find(c.wants), std::string::npos) << errors.front();
+    }
+}
+
+TEST_F(WidgetsTest, TheScreenKnowsItsShapeAfterAResize) {
+    Screen& s = world.screen();
+    s.setSize(1920, 1080);
+    EXPECT_EQ(s.orientation, ScreenOrientation::LandscapeLeft);
+    expectRect(s.safeArea, {0, 0, 1920, 1080}, "safe area after a resize");
+    s.setSize(720, 1280);
+    EXPECT_EQ(s.orientation, ScreenOrientation::Portrait);
+    // Canvases follow at once: a 540-wide reference on a 720-wide screen.
+    Ui ui(world);
+    EXPECT_NEAR(ui.canvas.getComponent<Canvas>()->scaleFactor(), 720.0f / 540, 1e-5f);
 }

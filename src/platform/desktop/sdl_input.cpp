@@ -75,8 +75,16 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
             }
             return true;
         }
+        case SDL_TEXTINPUT:
+            input.typeText(e.text.text);
+            return true;
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
+            // Editing keys for text inputs; held backspace repeats.
+            if (e.type == SDL_KEYDOWN) {
+                if (e.key.keysym.sym == SDLK_BACKSPACE) input.typeBackspace();
+                else if (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) input.typeReturn();
+            }
             const char* name = keyName(e.key.keysym.sym);
             if (!name) return false;
             if (e.key.repeat) return true;

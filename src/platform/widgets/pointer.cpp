@@ -1,5 +1,6 @@
 #include "platform/widgets/pointer.h"
 
+#include "platform/input.h"
 #include "platform/render_model.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/canvas.h"
@@ -102,6 +103,12 @@ void PointerSystem::move(Vec2 p) {
     if (!dragging_ && dragHandler_ && distance(p, pressPos_) >= kDragThreshold) {
         dragging_ = true;
         e.dragging = true;
+        // The finger now drags (a scroll view around a button): the press is let go, so
+        // the button neither stays pressed nor clicks.
+        if (pressHandler_ && pressHandler_.get() != dragHandler_.get()) {
+            deliver(world_, pressHandler_, [&](PointerHandler& h) { h.onPointerUp(e); });
+            pressHandler_.reset();
+        }
         deliver(world_, dragHandler_, [&](PointerHandler& h) { h.onBeginDrag(e); });
     }
     if (dragging_) {
@@ -181,24 +188,64 @@ bool clickAt(World& world, Vec2 pixels) {
     return s && s->click(pixels);
 }
 
-Button* findButton(World& world, std::string_view path) {
+namespace {
+
+// The first object at `path` with the wanted component (roots may share a name).
+template <class Accept>
+Object* findAt(World& world, std::string_view path, Accept&& accept) {
     std::string_view first = path.substr(0, path.find('/'));
     std::string_view rest = first.size() < path.size() ? path.substr(first.size() + 1) : std::string_view{};
     for (const auto& o : world.scene().objects()) {
         if (o->parent() || o->isDestroyed() || o->name != first) continue;
         Object* target = rest.empty() ? o.get() : o->findChild(rest);
-        if (target)
-            if (Button* b = target->getComponent<Button>()) return b;
+        if (target && accept(*target)) return target;
     }
     return nullptr;
 }
 
-Vec2 screenCenterOf(const Object& o) {
-    RectSpace s = spaceOf(o);
-    Rect r = s.mapped();
+}  // namespace
+
+Button* findButton(World& world, std::string_view path) {
+    Object* o = findAt(world, path, [](Object& x) { return x.getComponent<Button>() != nullptr; });
+    return o ? o->getComponent<Button>() : nullptr;
+}
+
+Object* findPath(World& world, std::string_view path) {
+    return findAt(world, path, [](Object&) { return true; });
+}
+
+Rect screenRectOf(const Object& o) {
+    Rect r = spaceOf(o).mapped();
     Canvas* c = o.getComponentInParent<Canvas>();
     float f = c ? c->rootCanvas()->scaleFactor() : 1.0f;
-    return {(r.x + r.width * 0.5f) * f, (r.y + r.height * 0.5f) * f};
+    return {r.x * f, r.y * f, r.width * f, r.height * f};
+}
+
+void dragAndHold(World& world, Vec2 from, Vec2 to, int moveFrames, double frameSeconds) {
+    Input& in = world.input();
+    in.fingerDown(0, from);
+    world.frame(frameSeconds);
+    int n = moveFrames < 1 ? 1 : moveFrames;
+    for (int k = 1; k <= n; ++k) {
+        float t = static_cast<float>(k) / static_cast<float>(n);
+        in.fingerMove(0, from + (to - from) * t);
+        world.frame(frameSeconds);
+    }
+}
+
+void releaseFinger(World& world, double frameSeconds) {
+    world.input().fingerUp(0);
+    world.frame(frameSeconds);
+}
+
+void dragFrom(World& world, Vec2 from, Vec2 to, int moveFrames, double frameSeconds) {
+    dragAndHold(world, from, to, moveFrames, frameSeconds);
+    releaseFinger(world, frameSeconds);
+}
+
+Vec2 screenCenterOf(const Object& o) {
+    Rect r = screenRectOf(o);
+    return {r.x + r.width * 0.5f, r.y + r.height * 0.5f};
 }
 
 }  // namespace engine

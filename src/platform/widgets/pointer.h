@@ -4,7 +4,9 @@
 // hierarchy: later siblings on top); inactive objects, disabled images and subtrees of a
 // group that does not block raycasts are passed over. The press goes to the nearest
 // handler above the hit object that wants presses, a drag to the nearest that wants
-// drags. A click is a release over the pressed handler's rectangle without a drag.
+// drags. A click is a release over the pressed handler's rectangle without a drag. Once a
+// press has moved past the drag threshold and something under it takes drags (a scroll
+// view around a button), it is a drag: the press is let go and no click follows.
 //
 // Widgets take events by also deriving from PointerHandler:
 //   class Slider : public engine::Component, public engine::PointerHandler { ... };
@@ -54,6 +56,9 @@ public:
     Object* raycast(Vec2 pixels) const;
     // Is a finger held on a widget right now? (The game may ignore such touches.)
     bool isPointerOverWidget() const { return static_cast<bool>(pressedObject_) || overWidget_; }
+    // The raycast target the held finger went down on (nullptr when none or not held).
+    Object* pressHit() const { return hitObject_.get(); }
+    bool isDragging() const { return dragging_; }
 
     // Feeds a whole press and release at once, outside the frame (tests, scripts):
     // returns true when a click was delivered.
@@ -86,5 +91,23 @@ class Button;
 Button* findButton(World& world, std::string_view path);
 // The screen point at the centre of an object's rectangle (for clickAt).
 Vec2 screenCenterOf(const Object& o);
+// An object's rectangle on the screen, in pixels.
+Rect screenRectOf(const Object& o);
+// An object by its path from the scene root ("Canvas/Settings/Music"), or nullptr.
+Object* findPath(World& world, std::string_view path);
+// The component of that type on the object at `path`, or nullptr.
+template <class T>
+T* findWidget(World& world, std::string_view path) {
+    Object* o = findPath(world, path);
+    return o ? o->getComponent<T>() : nullptr;
+}
+// Drives a finger through real frames: down at `from` (one frame), moving in a straight
+// line to `to` over `moveFrames` frames, then lifted (one more frame). Every frame lasts
+// `frameSeconds`. Scroll views see the drag and its speed as a player's finger would
+// make them.
+void dragFrom(World& world, Vec2 from, Vec2 to, int moveFrames, double frameSeconds = 1.0 / 60.0);
+// The same but the finger stays down at `to` (release later with releaseFinger).
+void dragAndHold(World& world, Vec2 from, Vec2 to, int moveFrames, double frameSeconds = 1.0 / 60.0);
+void releaseFinger(World& world, double frameSeconds = 1.0 / 60.0);
 
 }  // namespace engine
