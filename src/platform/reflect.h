@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/event.h"
@@ -152,6 +153,44 @@ struct Codec<std::map<std::string, U>> {
     }
 };
 
+// A string-keyed map that keeps the order content wrote it in (a JSON object does not):
+// [{"key": "Original", "value": ...}, ...]. Later duplicates of a key are errors.
+template <class U>
+using OrderedMap = std::vector<std::pair<std::string, U>>;
+
+template <class U>
+struct Codec<OrderedMap<U>> {
+    static std::string kindName() { return std::string("ordered map of ") + Codec<U>::kind(); }
+    static const char* kind() {
+        static const std::string k = kindName();
+        return k.c_str();
+    }
+    static void read(const json& j, OrderedMap<U>& v, LoadContext& ctx, const std::string& path) {
+        if (!j.is_array()) {
+            ctx.error(path, "expected a list of {\"key\", \"value\"} entries, got " + std::string(j.type_name()));
+            return;
+        }
+        v.clear();
+        for (size_t i = 0; i < j.size(); ++i) {
+            const std::string at = path + "/" + std::to_string(i);
+            const json& e = j[i];
+            if (!e.is_object() || e.size() != 2 || !e.contains("key") || !e["key"].is_string() || !e.contains("value")) {
+                ctx.error(at, "expected {\"key\": \"name\", \"value\": ...}");
+                continue;
+            }
+            std::string key = e["key"].get<std::string>();
+            bool seen = false;
+            for (const auto& kv : v) seen = seen || kv.first == key;
+            if (seen) {
+                ctx.error(at + "/key", "the key '" + key + "' is already in this map");
+                continue;
+            }
+            v.emplace_back(std::move(key), U{});
+            Codec<U>::read(e["value"], v.back().second, ctx, at + "/value");
+        }
+    }
+};
+
 // An object reference: "Path/To/Object" (from the scene, or from the template's root),
 // {"path": "..."} or {"template": "Name"}; null leaves it unset.
 void readObjectReference(const json& j, LoadContext& ctx, const std::string& path, std::function<void(Object*)> assign,
@@ -194,6 +233,8 @@ template <class U>
 struct HasHandles<std::vector<U>> : HasHandles<U> {};
 template <class U>
 struct HasHandles<std::map<std::string, U>> : HasHandles<U> {};
+template <class U>
+struct HasHandles<std::pair<std::string, U>> : HasHandles<U> {};
 template <>
 struct HasHandles<Event> : std::true_type {};
 
@@ -206,6 +247,8 @@ void remapValue(T& v, const RemapFn& f) {
             Live* r = f(now);
             if (r != now) v = static_cast<std::remove_pointer_t<decltype(v.get())>*>(r);
         }
+    } else if constexpr (requires { v.first; v.second; }) {
+        remapValue(v.second, f);
     } else if constexpr (requires { v.begin()->second; }) {
         for (auto& [k, x] : v) remapValue(x, f);
     } else if constexpr (requires { v.begin(); v.size(); }) {

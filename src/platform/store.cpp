@@ -1,6 +1,8 @@
 #include "platform/store.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "platform/log.h"
 
@@ -80,6 +82,13 @@ std::string Store::getString(std::string_view key, std::string_view def) const {
 bool Store::hasKey(std::string_view key) const { return find(key) != nullptr; }
 
 void Store::setInt(std::string_view key, std::int32_t value) { write(key, StoreType::Int, value, 0.f, {}); }
+std::int32_t Store::addInt(std::string_view key, std::int64_t amount) {
+    const std::int64_t sum = std::int64_t{getInt(key)} + amount;
+    const auto v = static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                                     std::numeric_limits<std::int32_t>::max()));
+    setInt(key, v);
+    return v;
+}
 void Store::setFloat(std::string_view key, float value) { write(key, StoreType::Float, 0, value, {}); }
 void Store::setString(std::string_view key, std::string_view value) { write(key, StoreType::String, 0, 0.f, value); }
 

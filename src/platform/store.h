@@ -95,6 +95,9 @@ public:
     void setInt(std::string_view key, std::int32_t value);
     void setFloat(std::string_view key, float value);
     void setString(std::string_view key, std::string_view value);
+    // Adds to the integer under `key` (absent: 0) and returns the new value; a sum beyond
+    // the 32-bit range stops at its end instead of wrapping (diamonds never turn negative).
+    std::int32_t addInt(std::string_view key, std::int64_t amount);
 
     // True for a key of any type.
     bool hasKey(std::string_view key) const;

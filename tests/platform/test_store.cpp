@@ -66,6 +66,19 @@ TEST(Store, KeysAreCaseSensitive) {
     EXPECT_FALSE(s.hasKey("GamesStarted"));
 }
 
+TEST(Store, AddingStopsAtTheIntegerRangeInsteadOfWrapping) {
+    Store s;
+    constexpr int32_t top = std::numeric_limits<int32_t>::max(), bottom = std::numeric_limits<int32_t>::min();
+    EXPECT_EQ(s.addInt("currency", 25), 25);  // absent reads as 0
+    s.setInt("currency", top - 10);
+    EXPECT_EQ(s.addInt("currency", 25), top);
+    s.setInt("currency", bottom + 1);
+    EXPECT_EQ(s.addInt("currency", -5), bottom);
+    s.setString("name", "x");
+    EXPECT_EQ(s.addInt("name", 3), 3);  // another type reads as 0 and becomes an integer
+    EXPECT_EQ(s.getInt("name"), 3);
+}
+
 TEST(Store, DeleteKeyAndDeleteAll) {
     Store s;
     s.setInt("a", 1);
