@@ -10,7 +10,7 @@
 #include "platform/effects.h"
 #include "platform/log.h"
 #include "platform/scene.h"
-#include "platform/services/fakes.h"
+#include "platform/services/local.h"
 #include "platform/store.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
@@ -91,9 +91,8 @@ int play(const Args& a) {
         return 1;
     }
 
-    // Shared screenshots go beside the record rather than wherever the game was started.
-    if (auto* sharing = dynamic_cast<engine::FakeSharing*>(&world.services().sharing()); sharing && sharing->outputDir.empty())
-        sharing->outputDir = recordDir;
+    // The desktop game talks to this machine's own services; the sim and tests keep the fakes.
+    engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir()});
 
     std::unique_ptr<SimDriver> bot;
     int botRun = 0;

@@ -117,6 +117,11 @@ bool FakeDailyRewards::claim(int day) {
     return true;
 }
 
+int FakeDailyRewards::claimableDay() const {
+    if (!acceptClaims || dayCount() == 0) return 0;
+    return static_cast<int>(claims.size() % rewards.size()) + 1;
+}
+
 // ---- video -----------------------------------------------------------------------------------
 
 void FakeVideo::play(const std::string& clipName, std::function<void()> onFinished) {

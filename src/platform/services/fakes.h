@@ -142,6 +142,8 @@ public:
     DailyReward rewardOfDay(int day) const override;
     int dayCount() const override { return static_cast<int>(rewards.size()); }
     bool claim(int day) override;
+    // The day after the last accepted claim (wrapping), or 0 while claims are refused.
+    int claimableDay() const override;
 
 private:
     CallbackQueue& queue_;

@@ -251,6 +251,8 @@ public:
     // The player claims `day` in the calendar; false when that day cannot be claimed now.
     // A successful claim raises claimPrize(day) from the frame.
     virtual bool claim(int day) = 0;
+    // The day the player may claim now, or 0 when there is none (already claimed today).
+    virtual int claimableDay() const { return 0; }
 
     Signal<int>& claimPrize() { return claimPrize_; }
 

@@ -1,0 +1,25 @@
+#pragma once
+// Books each claimed day of the daily-reward calendar under its own running sum.
+#include <cstdint>
+
+#include "platform/object.h"
+
+namespace engine {
+template <class T> class Reflect;
+}
+
+namespace vorsilt {
+
+class IntegrationDailyRewards : public engine::Component {
+public:
+    void OnClaimPrizeDailyRewards(int day);
+
+    void onEnable() override;
+    void onDisable() override;
+    static void reflect(engine::Reflect<IntegrationDailyRewards>& r);
+
+private:
+    uint32_t claimId_ = 0;
+};
+
+}  // namespace vorsilt

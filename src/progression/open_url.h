@@ -1,0 +1,21 @@
+#pragma once
+// A button that opens a web address outside the game.
+#include <string>
+
+#include "platform/object.h"
+
+namespace engine {
+template <class T> class Reflect;
+}
+
+namespace vorsilt {
+
+class OpenURL : public engine::Component {
+public:
+    std::string url;
+
+    void Open();
+    static void reflect(engine::Reflect<OpenURL>& r);
+};
+
+}  // namespace vorsilt
