@@ -21,4 +21,14 @@ std::string upgradeLevel(std::string_view panelName) { return std::string(panelN
 std::string missionSlot(int slot) { return "acheivement" + std::to_string(slot); }
 std::string missionStartValue(int slot) { return "acheivementstartvalue" + std::to_string(slot); }
 
+const std::vector<std::string>& growingCounters() {
+    static const std::vector<std::string> counters{
+        gamesStarted, gamesfinished, timesplayed, totalscores, timetraveled, enemiesdestroyed, powerupscollected,
+        diamondscollected, bulletsfired, damagecollected, fasterfirecollected, bulletcollected, shieldscollected,
+        magnetscollected, voidwavescreated, explodingenemiescollected, dronesfasterfirecollected,
+        laserdronescollected, missiledronescollected, bomberdronescollected, shielddronescollected,
+        voidrushesenabled, voidrushescompleted, acheivementscompleted};
+    return counters;
+}
+
 }  // namespace vorsilt::keys

@@ -3,6 +3,7 @@
 // the run-time keys are assembled here exactly as the game's rules build them.
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorsilt::keys {
 
@@ -74,6 +75,9 @@ std::string upgradeLevel(std::string_view panelName);
 // Mission slots 0..2: "acheivement<slot>" and "acheivementstartvalue<slot>".
 std::string missionSlot(int slot);
 std::string missionStartValue(int slot);
+// The integer counters that only grow (game over, run start, collection, Void Rushes,
+// missions): the ones a mission's growth means something for.
+const std::vector<std::string>& growingCounters();
 // Ownership of a ship or theme is a key named after the item.
 inline std::string ownership(std::string_view itemName) { return std::string(itemName); }
 
