@@ -7,16 +7,10 @@
 
 namespace vorsilt {
 
-namespace {
-constexpr int kFarBehind = 10;  // more than this behind: catch up faster
-constexpr int kCatchUp = 3;
-}  // namespace
-
 void DisplayTime::onStart() { text = getComponent<engine::Text>(); }
 
 void DisplayTime::onFrame() {
-    if (display < Stats::timeLived) ++display;
-    if (Stats::timeLived - display > kFarBehind) display += kCatchUp;
+    display = countTowards(display, Stats::timeLived);
     showNumber(text, display);
 }
 

@@ -18,4 +18,13 @@ inline void showNumber(const engine::Handle<engine::Text>& text, int value) {
     if (t.text != digits) t.text.assign(digits);
 }
 
+// The run clock and the diamond counter count up one a frame toward their target, and
+// three more a frame while they are over ten behind.
+inline int countTowards(int display, int target) {
+    constexpr int kFarBehind = 10, kCatchUp = 3;
+    if (display < target) ++display;
+    if (target - display > kFarBehind) display += kCatchUp;
+    return display;
+}
+
 }  // namespace vorsilt

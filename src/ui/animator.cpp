@@ -1,0 +1,9 @@
+#include "ui/animator.h"
+
+#include "platform/reflect.h"
+
+namespace vorsilt {
+
+VORSILT_REGISTER(animator);
+
+}  // namespace vorsilt

@@ -1,0 +1,23 @@
+#include "ui/invert.h"
+
+#include "platform/random.h"
+#include "platform/reflect.h"
+#include "ui/own_component.h"
+
+namespace vorsilt {
+
+void Invert::onFrame() {
+    auto& sprite = ownComponent<engine::SpriteRenderer>(*this);
+    const engine::SpriteRef& want = random().range(1, invertOccurance) == 1 ? invertedSprite : oldSprite;
+    if (sprite.sprite.name != want.name) sprite.sprite.name = want.name;  // keeps its capacity
+}
+
+void Invert::reflect(engine::Reflect<Invert>& r) {
+    r.field("invertedSprite", &Invert::invertedSprite)
+        .field("oldSprite", &Invert::oldSprite)
+        .field("invertOccurance", &Invert::invertOccurance);
+}
+
+VORSILT_REGISTER(Invert);
+
+}  // namespace vorsilt
