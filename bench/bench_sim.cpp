@@ -1,5 +1,6 @@
-// The simulator's speed: simulated seconds of a whole run per second of wall time, with
-// the driver that plays it, through the real menu and run scenes.
+// The simulator's speed: simulated seconds of a whole run per second of wall time, through
+// the real menu and run scenes, with the dodging bot (the default player) and with the
+// still finger beside it for comparison.
 #include <benchmark/benchmark.h>
 
 #include "game.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-void BM_SimulatedRun(benchmark::State& state) {
+void simulatedRuns(benchmark::State& state, const char* player) {
     engine::LogCapture quiet;
     engine::WorldConfig cfg;
     cfg.seed = 1;
@@ -20,7 +21,7 @@ void BM_SimulatedRun(benchmark::State& state) {
         state.SkipWithError(errors.empty() ? "content" : errors.front().c_str());
         return;
     }
-    auto driver = vorsilt::makeSimDriver("default");
+    auto driver = vorsilt::makeSimDriver(player);
     if (!driver) {
         state.SkipWithError("no simulated player");
         return;
@@ -41,7 +42,12 @@ void BM_SimulatedRun(benchmark::State& state) {
         quiet.clear();
     }
     state.counters["sim_seconds_per_wall_second"] = benchmark::Counter(simSeconds, benchmark::Counter::kIsRate);
+    state.counters["sim_seconds_per_run"] = simSeconds / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SimulatedRun)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_SimulatedRun_Bot(benchmark::State& state) { simulatedRuns(state, "default"); }
+void BM_SimulatedRun_StillFinger(benchmark::State& state) { simulatedRuns(state, "still"); }
+BENCHMARK(BM_SimulatedRun_Bot)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_SimulatedRun_StillFinger)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace

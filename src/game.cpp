@@ -63,9 +63,19 @@ SimDriverFactory& driverFactory() {
     return f;
 }
 
+std::vector<std::string>& driverNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
 }  // namespace
 
-void setSimDriverFactory(SimDriverFactory f) { driverFactory() = std::move(f); }
+void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names) {
+    driverFactory() = std::move(f);
+    driverNames() = std::move(names);
+}
+
+const std::vector<std::string>& simDriverNames() { return driverNames(); }
 
 std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
     return driverFactory() ? driverFactory()(botName) : nullptr;

@@ -19,7 +19,7 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
                      std::vector<std::string>& errors);
 
 // The first scene the game opens.
-inline constexpr const char* kFirstScene = "sc_Menu";
+inline constexpr const char* kFirstScene = "sc_Intro";
 
 }  // namespace vorsilt
 
@@ -41,8 +41,10 @@ public:
     virtual void describeRun(engine::World& world, nlohmann::ordered_json& line) = 0;
 };
 using SimDriverFactory = std::function<std::unique_ptr<SimDriver>(const std::string& botName)>;
-void setSimDriverFactory(SimDriverFactory f);
-// nullptr when no driver is installed.
+// `names` are the players the factory knows ("default" first), for messages.
+void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names = {});
+// nullptr when no driver is installed or none has that name.
 std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName);
+const std::vector<std::string>& simDriverNames();
 
 }  // namespace vorsilt

@@ -14,7 +14,7 @@ commands:
   play [--scene NAME] [--record-dir DIR] [--seed S] [--frames N] [--screenshot FILE]
        [--touch-script FILE] [--bot]
         play in a window
-  sim [--scene NAME] [--runs N] [--seed S] [--record-dir DIR] [--max-seconds T] [--json]
+  sim [--scene NAME] [--runs N] [--seed S] [--record-dir DIR] [--max-seconds T] [--bot NAME] [--ship NAME] [--json]
         play whole runs headless at 60 frames per second of simulated time
   check-content [DIR|FILE] [--list-types]
         check every scene and template; exit 0 when clean

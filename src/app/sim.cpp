@@ -7,6 +7,8 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/store.h"
+#include "powerups/player_ship_manager.h"
+#include "run/keys.h"
 
 namespace vorsilt::cli {
 
@@ -18,6 +20,12 @@ int sim(const Args& a) {
         (a.has("--max-seconds") && (!toDouble(a.get("--max-seconds"), maxSeconds) || maxSeconds <= 0))) {
         std::fprintf(stderr, "vorsilt sim: --runs takes a whole number above 0, --seed a whole number, "
                              "--max-seconds a number above 0\n");
+        return 2;
+    }
+    const std::string ship = a.get("--ship");
+    if (a.has("--ship") && !PlayerShipManager::isShip(ship)) {
+        std::fprintf(stderr, "vorsilt sim: --ship '%s' is not one of the seven ships "
+                             "(Alpha, Beta, Zeta, Omicron, Iota, Mu, Rho)\n", ship.c_str());
         return 2;
     }
     std::string scene = a.get("--scene", "sc_Game");
@@ -40,10 +48,22 @@ int sim(const Args& a) {
     std::unique_ptr<engine::LogCapture> quiet;
     if (!a.has("--verbose")) quiet = std::make_unique<engine::LogCapture>();
 
-    auto driver = makeSimDriver(a.get("--bot", "default"));
+    const std::string botName = a.get("--bot", "default");
+    auto driver = makeSimDriver(botName);
     if (!driver) {
-        std::fprintf(stderr, "vorsilt sim: this build has no simulated player\n");
-        return 1;
+        if (simDriverNames().empty()) {
+            std::fprintf(stderr, "vorsilt sim: this build has no simulated player\n");
+            return 1;
+        }
+        std::string known;
+        for (const auto& n : simDriverNames()) known += (known.empty() ? "" : ", ") + n;
+        std::fprintf(stderr, "vorsilt sim: no simulated player '%s' (known: %s)\n", botName.c_str(), known.c_str());
+        return 2;
+    }
+    // The chosen ship, as the workshop leaves the record after buying and selecting it.
+    if (!ship.empty()) {
+        world.store().setString(keys::shipskin, ship);
+        world.store().setInt(keys::ownership(ship), 1);
     }
     world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
     const double dt = 1.0 / 60.0;

@@ -37,6 +37,7 @@ engine::SpriteRenderer* spriteOf(const engine::Handle<engine::Object>& o) {
 void LossConditions::resetStatics() {
     hurt = false;
     hasLost = false;
+    lastHit = {};
 }
 
 void LossConditions::reflect(engine::Reflect<LossConditions>& r) {
@@ -52,6 +53,7 @@ void LossConditions::reflect(engine::Reflect<LossConditions>& r) {
 
 void LossConditions::onStart() {
     hasLost = false;
+    lastHit = {};
     player = object().findChild(names::PlayerBody);
     hurt = false;
     startLifeTime = lifeTimer;
@@ -78,6 +80,7 @@ void LossConditions::onTriggerEnter(engine::Collider& other) {
     // first switched the collider off or ended the run: they must not count again.
     if (hasLost || invulnerable()) return;
 
+    lastHit = {hit.tag(), hit.name, hit.path()};
     ShakeBehavior::TriggerShake();
     Vibrate::VibrateIfOn();
     if (hurt) die();

@@ -17,6 +17,12 @@ class LossConditions : public engine::Component {
 public:
     static inline bool hurt = false;
     static inline bool hasLost = false;
+    // What the last counted hit was (tag, name, path in the scene); empty until a hit,
+    // cleared at run start. The simulator reports it as the cause of death.
+    struct LastHit {
+        std::string tag, name, path;
+    };
+    static inline LastHit lastHit;
     static void resetStatics();
 
     // Settings.

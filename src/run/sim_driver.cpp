@@ -1,16 +1,20 @@
-// The simulator's player: starts runs from the menu's buttons, holds the finger on the
-// screen and tells when a run is over. The enemies' bot builds on this one.
+// The simulator's players: start runs from the menu's buttons, put the finger down once a
+// run and tell when it is over. The still finger only holds it there; the dodging bot
+// (run/bot_driver.h) drags it.
 #include <nlohmann/json.hpp>
 
 #include "game.h"
+#include "platform/camera.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/widgets/button.h"
+#include "powerups/power_up_manager.h"
+#include "run/bot_driver.h"
 #include "run/keys.h"
 #include "run/loss_conditions.h"
+#include "run/ship_movement.h"
 #include "run/stats.h"
 #include "run/tags.h"
-#include "platform/camera.h"
 
 namespace vorsilt {
 namespace {
@@ -33,12 +37,17 @@ engine::Button* startButton(engine::Object& root) {
     return nullptr;
 }
 
-class StillFingerDriver : public SimDriver {
+class FingerDriver : public SimDriver {
 public:
-    void beginRun(engine::World& w, int) override {
+    // Without a bot the finger stays where it went down.
+    explicit FingerDriver(std::unique_ptr<DodgingBot> bot) : bot_(std::move(bot)) {}
+
+    void beginRun(engine::World& w, int runIndex) override {
         gameOversAtStart_ = Stats::gameOverCalls;
         started_ = false;
         finger_ = false;
+        kinds_.clear();
+        if (bot_) bot_->beginRun(w.random().seed(), runIndex);
         // From the menu, press the button that starts the next run.
         for (int i = 0; i < 600 && w.scene().name() != names::sc_Game; ++i) {
             if (engine::Object* panel = activePanel(w))
@@ -56,6 +65,7 @@ public:
             }
             return;
         }
+        if (!started_) countKillsFrom(w);
         started_ = true;
         menuFrames_ = 0;
         // Close the how-to-play panel as a player would.
@@ -69,6 +79,18 @@ public:
             if (engine::Camera* cam = engine::Camera::main()) px = cam->worldToScreenPoint({0, -3, 0}).xy();
             w.input().fingerDown(0, px);
             finger_ = true;
+            fingerAt_ = px;
+            return;
+        }
+        if (!bot_ || LossConditions::hasLost) return;
+        engine::Object* ship = w.findWithTag(tags::Player);
+        auto* movement = ship ? ship->getComponent<ShipMovement>() : nullptr;
+        if (!movement || !movement->startMovementFinished) return;
+        const float dt = w.time().unscaledDeltaTime > 0 ? w.time().unscaledDeltaTime : 1.0f / 60;
+        const engine::Vec2 next = bot_->steer(w, *ship, fingerAt_, dt);
+        if (next.x != fingerAt_.x || next.y != fingerAt_.y) {
+            w.input().fingerMove(0, next);
+            fingerAt_ = next;
         }
     }
 
@@ -90,17 +112,43 @@ public:
         line["gameOverCalls"] = Stats::gameOverCalls - gameOversAtStart_;
         engine::Object* p = activePanel(w);
         line["endPanel"] = p ? p->name : "";
+        nlohmann::ordered_json kills = nlohmann::ordered_json::object();
+        for (const auto& [kind, before] : kinds_) kills[kind] = w.store().getInt(keys::killCounter(kind)) - before;
+        line["kills"] = std::move(kills);
+        const LossConditions::LastHit& hit = LossConditions::lastHit;
+        if (hit.tag.empty()) line["causeOfDeath"] = nullptr;
+        else line["causeOfDeath"] = {{"tag", hit.tag}, {"name", hit.name}, {"path", hit.path}};
     }
 
 private:
+    // The run's kills are the rise of the record's kill counters, kind by kind, for the
+    // kinds the run's power-up manager knows.
+    void countKillsFrom(engine::World& w) {
+        kinds_.clear();
+        engine::Object* gm = w.find(names::GameManager);
+        auto* manager = gm ? gm->getComponent<PowerUpManager>() : nullptr;
+        if (!manager) return;
+        for (const auto& entry : manager->EnemyNamePowerUpDictionary)
+            kinds_.emplace_back(entry.first, w.store().getInt(keys::killCounter(entry.first)));
+    }
+
+    std::unique_ptr<DodgingBot> bot_;
     int gameOversAtStart_ = 0;
     bool started_ = false;
     bool finger_ = false;
+    engine::Vec2 fingerAt_;
     int menuFrames_ = 0;
+    std::vector<std::pair<std::string, int>> kinds_;  // kind -> its kill counter at run start
 };
 
 const int installed = [] {
-    setSimDriverFactory([](const std::string&) { return std::make_unique<StillFingerDriver>(); });
+    setSimDriverFactory(
+        [](const std::string& name) -> std::unique_ptr<SimDriver> {
+            if (name == "still") return std::make_unique<FingerDriver>(nullptr);
+            if (name == "default" || name == "dodge") return std::make_unique<FingerDriver>(std::make_unique<DodgingBot>());
+            return nullptr;
+        },
+        {"default", "dodge", "still"});
     return 0;
 }();
 

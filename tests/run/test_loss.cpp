@@ -187,6 +187,10 @@ TEST(Loss, TheSecondHitKillsRecordsTheRunOnceAndEndsAfterThreeQuartersOfARealSec
 
     EXPECT_TRUE(LossConditions::hasLost);
     EXPECT_EQ(rig.runsRecorded(), 1);
+    // The fatal hit is the last one recorded, not the one that arrived after it.
+    EXPECT_EQ(LossConditions::lastHit.name, "Second");
+    EXPECT_EQ(LossConditions::lastHit.tag, tags::EnemyBullets);
+    EXPECT_EQ(LossConditions::lastHit.path, "Second");
     EXPECT_EQ(rig.world.store().getInt(keys::gamesfinished), 1);
     EXPECT_EQ(rig.vibrations(), 2);
     EXPECT_FLOAT_EQ(TimeManager::timeScale, 0);
@@ -227,6 +231,8 @@ TEST(Loss, OnlyEnemiesAndTheirBulletsCountAndOnlyPlainBulletsAreStopped) {
         rig.world.frame(kFrame);
         EXPECT_FLOAT_EQ(TimeManager::prevSavedPauseTime, 0.9f) << c.name << ": every contact saves the scale";
         EXPECT_EQ(LossConditions::hurt, c.hurts) << c.name;
+        EXPECT_EQ(LossConditions::lastHit.name, c.hurts ? c.name : "") << c.name << ": only counted hits are recorded";
+        EXPECT_EQ(LossConditions::lastHit.tag, c.hurts ? c.tag : "") << c.name;
         EXPECT_EQ(!other, c.removed) << c.name;
         if (other) {
             EXPECT_NE(other->getComponent<CircleCollider>(), nullptr) << c.name;

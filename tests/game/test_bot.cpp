@@ -1,0 +1,170 @@
+// The simulator's players on the shipped content: the dodging bot plays whole seeded runs
+// the same way twice, keeps its finger down, outlives the still finger, and the run lines
+// say what was killed and what killed the ship; the command line picks ships and players.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "game.h"
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/shared_state.h"
+#include "run/loss_conditions.h"
+#include "run/stats.h"
+
+using namespace engine;
+using namespace vorsilt;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+struct Played {
+    nlohmann::ordered_json line;
+    int fingerLifts = 0;      // frames of a run in which no finger touched
+    int pausedFrames = 0;     // frames of a run with the pause panel up
+};
+
+// One run the way `vorsilt sim` plays it: straight into the run scene, at most `seconds`.
+Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
+    resetSharedState();
+    LogCapture quiet;
+    WorldConfig cfg;
+    cfg.seed = seed;
+    World world(std::move(cfg));
+    Content content;
+    std::vector<std::string> errors;
+    EXPECT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
+    auto driver = makeSimDriver(bot);
+    EXPECT_NE(driver, nullptr) << bot;
+    Played p;
+    if (!driver) return p;
+    bool fingerWasDown = false;
+    world.setInputHook([&](World& w) {
+        // What the previous frame saw: once down, the finger stays until the ship is lost.
+        if (w.scene().name() == "sc_Game" && !LossConditions::hasLost) {
+            const bool down = w.input().touchCount() > 0 && w.input().getTouch(0).phase != TouchPhase::Ended &&
+                              w.input().getTouch(0).phase != TouchPhase::Canceled;
+            if (fingerWasDown && !down) ++p.fingerLifts;
+            fingerWasDown = fingerWasDown || down;
+            if (w.find("PausePanel")) ++p.pausedFrames;
+        }
+        driver->beforeFrame(w);
+    });
+    world.loadScene("sc_Game");
+    world.frame(kFrame);
+    driver->beginRun(world, 0);
+    long long frames = 0;
+    while (frames < static_cast<long long>(seconds / kFrame) && !driver->runOver(world)) {
+        world.frame(kFrame);
+        ++frames;
+        quiet.clear();
+    }
+    p.line["frames"] = frames;
+    driver->describeRun(world, p.line);
+    return p;
+}
+
+struct Result {
+    int status = -1;
+    std::string out;
+};
+
+Result runBinary(const std::string& args) {
+    Result r;
+    std::string cmd = std::string(VORSILT_BINARY) + " " + args + " 2>&1";
+    FILE* pipe = popen(cmd.c_str(), "r");
+    if (!pipe) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
+    int st = pclose(pipe);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return r;
+}
+
+}  // namespace
+
+TEST(Bot, ASeededRunIsPlayedTheSameWayTwiceWithTheFingerDownThroughout) {
+    const Played a = playOneRun("default", 11);
+    const Played b = playOneRun("default", 11);
+    EXPECT_EQ(a.line.dump(), b.line.dump());
+    EXPECT_EQ(a.line["gameOverCalls"], 1) << a.line.dump();
+    EXPECT_EQ(a.fingerLifts, 0);
+    EXPECT_EQ(a.pausedFrames, 0) << "lifting the finger pauses; the bot must never do it mid-run";
+    EXPECT_NE(a.line.dump(), playOneRun("default", 12).line.dump()) << "the seed must matter";
+}
+
+TEST(Bot, DodgingOutlivesTheStillFingerOnTheSameSeeds) {
+    double bot = 0, still = 0;
+    for (uint64_t seed : {1, 2, 3}) {
+        const Played dodge = playOneRun("default", seed);
+        const Played hold = playOneRun("still", seed);
+        bot += dodge.line["frames"].get<double>();
+        still += hold.line["frames"].get<double>();
+        EXPECT_EQ(hold.fingerLifts, 0);
+    }
+    EXPECT_GT(bot, 1.5 * still) << "bot " << bot / 60 << " s, still finger " << still / 60 << " s over three seeds";
+}
+
+TEST(Bot, TheRunLineCountsKillsByKindAndNamesWhatHitTheShipLast) {
+    const Played p = playOneRun("default", 5);
+    const auto& line = p.line;
+    ASSERT_TRUE(line.contains("kills")) << line.dump();
+    ASSERT_TRUE(line["kills"].is_object());
+    EXPECT_EQ(line["kills"].size(), 16u) << line["kills"].dump();
+    int total = 0;
+    for (const auto& [kind, count] : line["kills"].items()) {
+        EXPECT_EQ(kind.find("Clone"), std::string::npos) << kind;
+        EXPECT_GE(count.get<int>(), 0) << kind;
+        total += count.get<int>();
+    }
+    EXPECT_EQ(total, line["enemiesDestroyed"].get<int>()) << line.dump();
+    ASSERT_EQ(line["gameOverCalls"], 1) << line.dump();
+    const auto& cause = line["causeOfDeath"];
+    ASSERT_TRUE(cause.is_object()) << line.dump();
+    const std::string tag = cause["tag"];
+    EXPECT_TRUE(tag == "Enemy" || tag == "EnemyBullets") << tag;
+    EXPECT_FALSE(cause["name"].get<std::string>().empty());
+    EXPECT_NE(cause["path"].get<std::string>().find(cause["name"].get<std::string>()), std::string::npos);
+
+    // A run cut short before any hit names nothing.
+    const Played cut = playOneRun("default", 5, 4);
+    EXPECT_TRUE(cut.line["causeOfDeath"].is_null()) << cut.line.dump();
+}
+
+TEST(Bot, TheCommandLineChoosesTheShipAsTheWorkshopWouldAndRejectsUnknownNames) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "vorsilt-bot-ship";
+    fs::remove_all(dir);
+    Result sim = runBinary("sim --runs 1 --seed 2 --max-seconds 20 --ship Omicron --record-dir " + dir.string());
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    EXPECT_NE(sim.out.find("\"ship\":\"Omicron\""), std::string::npos) << sim.out;
+    Result rec = runBinary("record show --record-dir " + dir.string());
+    ASSERT_EQ(rec.status, 0) << rec.out;
+    EXPECT_NE(rec.out.find("\"key\": \"shipskin\",\n    \"type\": \"string\",\n    \"value\": \"Omicron\""),
+              std::string::npos)
+        << rec.out;
+    EXPECT_NE(rec.out.find("\"key\": \"Omicron\",\n    \"type\": \"int\",\n    \"value\": 1"), std::string::npos)
+        << rec.out;
+    fs::remove_all(dir);
+
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    for (const Case& c : {Case{"sim --runs 1 --ship Gamma", "'Gamma' is not one of the seven ships"},
+                          Case{"sim --runs 1 --ship alpha", "'alpha' is not one of the seven ships"},
+                          Case{"sim --runs 1 --bot wanderer", "no simulated player 'wanderer' (known: default, dodge, still)"}}) {
+        Result bad = runBinary(c.args);
+        EXPECT_EQ(bad.status, 2) << c.args << "\n" << bad.out;
+        EXPECT_NE(bad.out.find(c.says), std::string::npos) << c.args << "\n" << bad.out;
+        EXPECT_EQ(bad.out.find("\"run\":"), std::string::npos) << c.args << ": nothing may be played";
+    }
+}
