@@ -85,7 +85,7 @@ void DiamondCollect::onTriggerEnter(engine::Collider& other) {
 
     Stats::score += 1;
     engine::Store& record = store();
-    record.setInt(keys::currency, record.getInt(keys::currency) + 1);
+    record.addInt(keys::currency, 1);
 }
 
 VORSILT_REGISTER(DiamondCollect);

@@ -50,14 +50,14 @@ bool load(const std::string& path, Picture& p) {
     return true;
 }
 
-// Pixels within `radius` of (x, y) of the ship's cyan cockpit and exhaust; nothing else in
-// the run is that colour (the gun's shots are a deeper blue).
+// Pixels within `radius` of (x, y) in the light blue of the ship's canopy or the cyan of its
+// exhaust; nothing else in the run is that colour (the gun's shots are a deeper blue).
 int shipPixelsNear(const Picture& p, int x, int y, int radius) {
     int count = 0;
     for (int j = std::max(0, y - radius); j < std::min(p.height, y + radius); ++j)
         for (int i = std::max(0, x - radius); i < std::min(p.width, x + radius); ++i) {
             const unsigned char* c = p.at(i, j);
-            if (c[0] < 120 && c[1] > 150 && c[2] > 190) ++count;
+            if (c[0] < 190 && c[1] > 150 && c[2] > 190) ++count;
         }
     return count;
 }
@@ -136,7 +136,7 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
     std::string why;
     ASSERT_TRUE(expectedShipPixel(shipX, shipY, why)) << why;
     ASSERT_GT(shipX, 270 + 60) << "the script should have moved the ship right";
-    EXPECT_GT(shipPixelsNear(p, shipX, shipY, 30), 30) << "no ship near (" << shipX << ", " << shipY << ")";
+    EXPECT_GT(shipPixelsNear(p, shipX, shipY, 30), 80) << "no ship near (" << shipX << ", " << shipY << ")";
     EXPECT_EQ(shipPixelsNear(p, 270, shipY, 20), 0);
 
     // Upside down or mirrored frames would put the score elsewhere: its dark digits are in
