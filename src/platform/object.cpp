@@ -131,13 +131,31 @@ void Object::setActive(bool on) {
     refreshActive(parent_ ? parent_->activeInHierarchy_ : true);
 }
 
+// The whole subtree's flags change first, then its components hear of it top-down, so a
+// parent switched on sees its children already active (and off, already inactive).
 void Object::refreshActive(bool parentActive) {
-    bool now = parentActive && activeSelf_;
+    if (markActive(parentActive)) deliverActivation();
+}
+
+bool Object::markActive(bool parentActive) {
+    const bool now = parentActive && activeSelf_;
+    bool changed = false;
     if (now != activeInHierarchy_) {
         activeInHierarchy_ = now;
-        if (awake_) applyActivation(now);
+        activationPending_ = !activationPending_;  // switched back before delivery: nothing to say
+        changed = true;
     }
-    for (size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive(activeInHierarchy_);
+    for (size_t i = 0; i < children_.size(); ++i) changed = children_[i]->markActive(activeInHierarchy_) || changed;
+    return changed;
+}
+
+void Object::deliverActivation() {
+    if (activationPending_) {
+        activationPending_ = false;
+        if (awake_) applyActivation(activeInHierarchy_);
+    }
+    // A callback may add or remove children; walk by index.
+    for (size_t i = 0; i < children_.size(); ++i) children_[i]->deliverActivation();
 }
 
 // Lifecycle of this object's components when it becomes active or inactive.

@@ -155,6 +155,8 @@ private:
     friend class Component;
     explicit Object(Scene& scene, std::string name);
     void refreshActive(bool parentActive);
+    bool markActive(bool parentActive);
+    void deliverActivation();
     void applyActivation(bool nowActive);
     void markTransformChanged();
 
@@ -164,6 +166,7 @@ private:
     std::vector<Object*> children_;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
+    bool activationPending_ = false;  // flag changed; its components have not heard yet
     bool awake_ = false;  // lifecycle runs (false while being built and for stored templates)
     bool destroyRequested_ = false;
     bool tornDown_ = false;  // its destroy callbacks have run; free to go

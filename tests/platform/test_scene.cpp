@@ -1,6 +1,8 @@
 // Objects, components, the frame and routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
@@ -105,6 +107,45 @@ TEST_F(SceneTest, InactiveObjectsGetNothingUntilSwitchedOn) {
     r.setEnabled(false);
     world.frame(1.0 / 60);
     EXPECT_EQ(events, (std::vector<std::string>{"r:disable"}));
+}
+
+TEST_F(SceneTest, ASubtreeSwitchedOnOrOffIsWhollySoBeforeAnyComponentHears) {
+    // A panel's component counting its shown children when the panel opens must see them
+    // shown; one counting when it closes must see them hidden.
+    struct Counting : Component {
+        std::vector<int>* seen = nullptr;
+        int count() const {
+            int n = 0;
+            for (int i = 0; i < object().childCount(); ++i) n += object().child(i)->activeInHierarchy() ? 1 : 0;
+            return n;
+        }
+        void onEnable() override { seen->push_back(count()); }
+        void onDisable() override { seen->push_back(count()); }
+    };
+    std::vector<int> seen;
+    Object& panel = world.createObject("Panel");
+    panel.setActive(false);
+    panel.addComponent<Counting>().seen = &seen;
+    world.createObject("A", &panel);
+    world.createObject("B", &panel).setActive(false);
+    world.createObject("C", &panel);
+    panel.setActive(true);
+    panel.setActive(false);
+    EXPECT_EQ(seen, (std::vector<int>{2, 0}));
+
+    // A child switched back off by its parent's callback before it heard anything hears nothing.
+    struct HideFirst : Component {
+        void onEnable() override { object().child(0)->setActive(false); }
+    };
+    Object& box = world.createObject("Box");
+    box.setActive(false);
+    box.addComponent<HideFirst>();
+    Object& inner = world.createObject("Inner", &box);
+    inner.addComponent<Recorder>().label = "inner";
+    box.setActive(true);
+    world.frame(1.0 / 60);
+    EXPECT_TRUE(std::find(events.begin(), events.end(), "inner:enable") == events.end());
+    EXPECT_FALSE(inner.activeInHierarchy());
 }
 
 TEST_F(SceneTest, PhysicsStepsFollowTheTimeScale) {
