@@ -9,6 +9,7 @@
 #include "platform/store.h"
 #include "platform/widgets/button.h"
 #include "powerups/power_up_manager.h"
+#include "progression/acheivements.h"
 #include "run/bot_driver.h"
 #include "run/keys.h"
 #include "run/loss_conditions.h"
@@ -39,6 +40,7 @@ engine::Button* startButton(engine::Object& root) {
 
 class FingerDriver : public SimDriver {
 public:
+    static constexpr int kMaxMenuFrames = 60 * 30;
     // Without a bot the finger stays where it went down.
     explicit FingerDriver(std::unique_ptr<DodgingBot> bot) : bot_(std::move(bot)) {}
 
@@ -97,7 +99,9 @@ public:
     bool runOver(engine::World& w) override {
         // The menu has opened its panel once it has run a frame.
         if (!started_ || w.scene().name() != names::sc_Menu || menuFrames_ < 2) return false;
-        return activePanel(w) != nullptr;
+        if (!activePanel(w)) return false;
+        // A player watches the end panel's mission texts (and is paid) before playing again.
+        return Acheivements::textQueue.empty() || menuFrames_ > kMaxMenuFrames;
     }
 
     void describeRun(engine::World& w, nlohmann::ordered_json& line) override {
@@ -112,6 +116,8 @@ public:
         line["gameOverCalls"] = Stats::gameOverCalls - gameOversAtStart_;
         engine::Object* p = activePanel(w);
         line["endPanel"] = p ? p->name : "";
+        line["currency"] = w.store().getInt(keys::currency);
+        line["missionsCompleted"] = w.store().getInt(keys::acheivementscompleted);
         nlohmann::ordered_json kills = nlohmann::ordered_json::object();
         for (const auto& [kind, before] : kinds_) kills[kind] = w.store().getInt(keys::killCounter(kind)) - before;
         line["kills"] = std::move(kills);
