@@ -25,6 +25,9 @@ constexpr float kShipRadius = 0.3f;
 // Where the bot keeps the ship: inside the view, so the drag is never clamped and the
 // finger stays on the glass.
 constexpr float kMaxX = 4.1f, kMinY = -7.4f, kMaxY = 2.5f;
+// How high it will go for a pickup or a diamond when the way is clear: enemies die up
+// there and what they leave does not fall.
+constexpr float kReachY = 7.3f;
 // Moments of the look-ahead (real seconds from now) and how much each counts.
 constexpr float kSamples[] = {0.08f, 0.17f, 0.28f, 0.42f, 0.6f, 0.85f};
 constexpr float kSampleWeight[] = {1.0f, 0.9f, 0.75f, 0.6f, 0.45f, 0.3f};
@@ -32,8 +35,9 @@ constexpr int kDirections = 16;
 // Threats whose path over the look-ahead stays farther than this from the ship are ignored.
 constexpr float kRelevance = 5.5f;
 constexpr float kBulletSpeed = 20;  // about how fast the gun's bullets climb
+constexpr float kAimAhead = 0.28f;  // where a drag puts the ship by the time it matters for aim
 
-Vec2 clampToPlay(Vec2 p) { return {std::clamp(p.x, -kMaxX, kMaxX), std::clamp(p.y, kMinY, kMaxY)}; }
+Vec2 clampToPlay(Vec2 p, float maxY = kMaxY) { return {std::clamp(p.x, -kMaxX, kMaxX), std::clamp(p.y, kMinY, maxY)}; }
 
 float worldRadius(const engine::Object& o) {
     const engine::Vec3 s = o.lossyScale();
@@ -74,6 +78,7 @@ DodgingBot::DodgingBot(BotSettings settings) : settings_(settings) {
         l.enemies.reserve(256);
         l.beams.reserve(16);
         l.pickups.reserve(64);
+        l.diamonds.reserve(128);
     }
     found_.reserve(1024);
 }
@@ -84,6 +89,7 @@ void DodgingBot::beginRun(uint64_t worldSeed, int runIndex) {
     frame_ = 0;
     drag_ = {};
     haveTarget_ = false;
+    ceiling_ = kMaxY;
     prey_ = 0;
     physics_ = nullptr;  // looked up again: the driver may outlive a world
     pickupMaskKnown_ = false;
@@ -98,6 +104,7 @@ void DodgingBot::look(engine::World& w, engine::Object& ship, Look& into) {
     into.enemies.clear();
     into.beams.clear();
     into.pickups.clear();
+    into.diamonds.clear();
     const Vec2 at = ship.position().xy();
 
     found_.clear();
@@ -167,8 +174,10 @@ void DodgingBot::look(engine::World& w, engine::Object& ship, Look& into) {
         for (auto id : query_) {
             auto* c = static_cast<engine::Collider*>(
                 engine::Handle<engine::Component>::fromPacked(physics_->triggers().colliderUserData(id)).get());
-            if (c && c->enabled() && into.pickups.size() < into.pickups.capacity())
-                into.pickups.push_back(c->object().position().xy());
+            if (!c || !c->enabled()) continue;
+            const bool powerUp = c->object().getComponent<PowerUpCollect>() != nullptr;
+            std::vector<Vec2>& list = powerUp ? into.pickups : into.diamonds;
+            if (list.size() < list.capacity()) list.push_back(c->object().position().xy());
         }
     }
 }
@@ -192,7 +201,7 @@ float DodgingBot::danger(const Look& seen, Vec2 from, Vec2 velocity, float ageSe
     for (size_t k = 0; k < std::size(kSamples); ++k) {
         const float tau = kSamples[k];
         const float wk = kSampleWeight[k];
-        const Vec2 s = clampToPlay(from + velocity * tau);
+        const Vec2 s = clampToPlay(from + velocity * tau, ceiling_);
         end = s;
         const float g = (lead + tau) * seen.timeScale;
         auto near = [&](const Threat& t, float extra) {
@@ -226,13 +235,19 @@ void DodgingBot::plan(const Look& seen, Vec2 ship, float ageSeconds) {
     // What it wants besides staying alive: a pickup, else the enemy above it in the gun's line.
     const Vec2* pickup = nullptr;
     float pickupDist = 1e9f;
-    for (const Vec2& p : seen.pickups) {
-        const float d = (p - ship).length();
-        if (d < pickupDist && p.y > kMinY && p.y < kMaxY + 1 && std::fabs(p.x) < kMaxX + 0.3f) {
-            pickupDist = d;
-            pickup = &p;
+    auto nearest = [&](const std::vector<Vec2>& list, float range) {
+        for (const Vec2& p : list) {
+            const float d = (p - ship).length();
+            if (d < range && d < pickupDist && p.y > kMinY && p.y < kReachY && std::fabs(p.x) < kMaxX + 0.3f) {
+                pickupDist = d;
+                pickup = &p;
+            }
         }
-    }
+    };
+    // A power-up first; a diamond only when it is close.
+    nearest(seen.pickups, settings_.pickupRange);
+    if (!pickup) nearest(seen.diamonds, settings_.diamondRange);
+    ceiling_ = pickup ? kReachY : kMaxY;
     // Sticks with one enemy while it is in reach, leading it by the bullets' flight time.
     const Threat* prey = nullptr;
     float bestAim = 1e9f;
@@ -255,19 +270,24 @@ void DodgingBot::plan(const Look& seen, Vec2 ship, float ageSeconds) {
     const float horizon = kSamples[std::size(kSamples) - 1];
     float best = 1e30f;
     Vec2 bestVelocity{};
-    for (int speedStep = 0; speedStep < 3; ++speedStep) {
-        const float speed = settings_.maxSpeed * (speedStep == 0 ? 0.0f : speedStep == 1 ? 0.45f : 1.0f);
-        const int count = speedStep == 0 ? 1 : kDirections;
+    // Still, creeping (to line up or reach something close), moving, and flat out.
+    constexpr float kSpeedShares[] = {0.0f, 0.15f, 0.45f, 1.0f};
+    for (float share : kSpeedShares) {
+        const float speed = settings_.maxSpeed * share;
+        const int count = share == 0 ? 1 : kDirections;
         for (int i = 0; i < count; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / kDirections;
             const Vec2 v{std::cos(a) * speed, std::sin(a) * speed};
             float cost = danger(seen, ship, v, ageSeconds);
-            const Vec2 e = clampToPlay(ship + v * horizon);
-            cost += settings_.homeWeight * (e.y - settings_.homeY) * (e.y - settings_.homeY);
+            const Vec2 e = clampToPlay(ship + v * horizon, ceiling_);
+            // While fetching, the pickup's pull replaces the pull home.
+            if (!pickup) cost += settings_.homeWeight * (e.y - settings_.homeY) * (e.y - settings_.homeY);
             const float wall = std::max(0.0f, std::fabs(e.x) - 3.4f);
             cost += 1.5f * wall * wall;
-            if (pickup) cost += settings_.pickupWeight * (*pickup - e).length();
-            else if (aim) cost += settings_.aimWeight * std::fabs(e.x - aimX);
+            // Judged by how near the path passes, so that a fast pass counts as a fast pass and
+            // not as an overshoot.
+            if (pickup) cost += settings_.pickupWeight * closestOver(*pickup, ship, v, horizon);
+            else if (aim) cost += settings_.aimWeight * std::fabs(ship.x + v.x * kAimAhead - aimX);
             cost += 0.02f * speed / settings_.maxSpeed;
             if (cost < best) {
                 best = cost;
@@ -289,11 +309,6 @@ void DodgingBot::plan(const Look& seen, Vec2 ship, float ageSeconds) {
 
 Vec2 DodgingBot::steer(engine::World& w, engine::Object& ship, Vec2 finger, float realDt) {
     const Vec2 at = ship.position().xy();
-    if (!haveTarget_) {
-        // Control has just begun: the drag counts from where the ship is.
-        target_ = at;
-        haveTarget_ = true;
-    }
     const int every = std::max(1, settings_.planEveryFrames);
     if (frame_ % every == 0) {
         const size_t n = looks_.size();
@@ -310,16 +325,22 @@ Vec2 DodgingBot::steer(engine::World& w, engine::Object& ship, Vec2 finger, floa
 
     const float scaling = ShipMovement::inputScaling;
     if (!(scaling > 0)) return finger;  // a frozen or reversed ship: nothing to steer
-    float pixelsPerUnit = 60;
-    if (engine::Camera* cam = engine::Camera::main())
-        if (cam->orthographicSize > 0) pixelsPerUnit = static_cast<float>(w.screen().height) / (2 * cam->orthographicSize);
-    const Vec2 next = clampToPlay(target_ + drag_ * realDt);
-    // The finger stays on the glass; the ship's target follows what the finger really did.
+    engine::Camera* cam = engine::Camera::main();
+    auto* movement = ship.getComponent<ShipMovement>();
+    if (!cam || !movement) return finger;
+    // Where the ship is headed: what the drag so far has asked for (before the first drag,
+    // where it is). Steering from that, not from a reckoning of its own, keeps the finger
+    // true to the ship whatever the screen's size.
+    const Vec2 current = haveTarget_ ? movement->shipCurrent : at;
+    const Vec2 next = clampToPlay(current + drag_ * realDt, std::max(ceiling_, current.y));
+    const Vec2 fingerWorld = cam->screenToWorldPoint(engine::Vec3{finger.x, finger.y, 0}).xy();
+    const Vec2 goal = fingerWorld + (next - current) * (1.0f / scaling);
+    const Vec2 wanted = cam->worldToScreenPoint(engine::Vec3{goal.x, goal.y, 0}).xy();
+    // The finger stays on the glass.
     const float margin = 4;
-    const Vec2 wanted = finger + (next - target_) * (pixelsPerUnit / scaling);
     const Vec2 moved{std::clamp(wanted.x, margin, static_cast<float>(w.screen().width) - margin),
                      std::clamp(wanted.y, margin, static_cast<float>(w.screen().height) - margin)};
-    target_ = target_ + (moved - finger) * (scaling / pixelsPerUnit);
+    if (moved.x != finger.x || moved.y != finger.y) haveTarget_ = true;
     return moved;
 }
 

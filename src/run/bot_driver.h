@@ -27,10 +27,11 @@ struct BotSettings {
     float foresight = 0.5f;      // share of the reaction delay the bot makes up by extrapolating
     float safety = 0.55f;        // clearance it tries to keep, units
     float homeY = -4.5f;         // where it likes to sit
-    float pickupRange = 12;      // pickups and diamonds nearer than this attract it
+    float pickupRange = 20;      // power-ups nearer than this attract it
+    float diamondRange = 3;      // diamonds only this near: it will not risk a run for one
     float homeWeight = 0.03f;    // pull toward homeY
-    float aimWeight = 0.3f;      // pull under the nearest enemy above, per unit of x
-    float pickupWeight = 0.4f;   // pull toward the nearest pickup, per unit of distance
+    float aimWeight = 1.0f;      // pull under the nearest enemy above, per unit of x
+    float pickupWeight = 1.5f;   // pull toward the nearest pickup, per unit of distance
 };
 
 class DodgingBot {
@@ -64,7 +65,8 @@ private:
         float gameTime = 0;
         std::vector<Threat> bullets, enemies;
         std::vector<Beam> beams;
-        std::vector<engine::Vec2> pickups;
+        std::vector<engine::Vec2> pickups;   // power-ups
+        std::vector<engine::Vec2> diamonds;
     };
 
     void look(engine::World& world, engine::Object& ship, Look& into);
@@ -77,9 +79,9 @@ private:
     std::vector<Look> looks_;  // a ring, one look per decision
     long long frame_ = 0;
     engine::Vec2 drag_;        // the current drag, units per second of ship travel
-    engine::Vec2 target_;      // where the drag has put the ship's target
     uint64_t prey_ = 0;        // the enemy it is lining up under
-    bool haveTarget_ = false;
+    bool haveTarget_ = false;  // a drag has been made: the ship's own target counts
+    float ceiling_ = 2.5f;     // how high it lets the ship go now (higher while fetching)
     std::vector<engine::Object*> found_;
     std::vector<engine::phys::ColliderId> query_;
     engine::PhysicsSystem* physics_ = nullptr;

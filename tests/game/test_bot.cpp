@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
+#include <memory>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -16,6 +18,8 @@
 #include "platform/scene.h"
 #include "platform/shared_state.h"
 #include "run/loss_conditions.h"
+#include "run/keys.h"
+#include "run/ship_movement.h"
 #include "run/stats.h"
 
 using namespace engine;
@@ -101,16 +105,22 @@ TEST(Bot, ASeededRunIsPlayedTheSameWayTwiceWithTheFingerDownThroughout) {
     EXPECT_NE(a.line.dump(), playOneRun("default", 12).line.dump()) << "the seed must matter";
 }
 
-TEST(Bot, DodgingOutlivesTheStillFingerOnTheSameSeeds) {
+TEST(Bot, DodgingOutlivesAndOutshootsTheStillFingerOnTheSameSeeds) {
     double bot = 0, still = 0;
+    int botKills = 0, stillKills = 0;
     for (uint64_t seed : {1, 2, 3}) {
         const Played dodge = playOneRun("default", seed);
         const Played hold = playOneRun("still", seed);
         bot += dodge.line["frames"].get<double>();
         still += hold.line["frames"].get<double>();
+        botKills += dodge.line["enemiesDestroyed"].get<int>();
+        stillKills += hold.line["enemiesDestroyed"].get<int>();
         EXPECT_EQ(hold.fingerLifts, 0);
     }
     EXPECT_GT(bot, 1.5 * still) << "bot " << bot / 60 << " s, still finger " << still / 60 << " s over three seeds";
+    // It plays the game too: it shoots down far more than what flies into a still gun.
+    EXPECT_GT(botKills, 2 * stillKills) << "bot " << botKills << " kills in " << bot / 60 << " s, still finger "
+                                        << stillKills << " in " << still / 60 << " s";
 }
 
 TEST(Bot, TheRunLineCountsKillsByKindAndNamesWhatHitTheShipLast) {
@@ -166,5 +176,89 @@ TEST(Bot, TheCommandLineChoosesTheShipAsTheWorkshopWouldAndRejectsUnknownNames) 
         EXPECT_EQ(bad.status, 2) << c.args << "\n" << bad.out;
         EXPECT_NE(bad.out.find(c.says), std::string::npos) << c.args << "\n" << bad.out;
         EXPECT_EQ(bad.out.find("\"run\":"), std::string::npos) << c.args << ": nothing may be played";
+    }
+}
+
+// The run scene with its spawner gone and the bot in control of the ship: a quiet field
+// for one thing at a time.
+struct QuietRun {
+    LogCapture quiet;
+    std::unique_ptr<World> world;
+    Content content;
+    std::unique_ptr<SimDriver> driver;
+    Object* ship = nullptr;
+
+    explicit QuietRun(uint64_t seed) {
+        resetSharedState();
+        WorldConfig cfg;
+        cfg.seed = seed;
+        world = std::make_unique<World>(std::move(cfg));
+        std::vector<std::string> errors;
+        EXPECT_TRUE(loadGameContent(*world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
+        driver = makeSimDriver("default");
+        if (!driver) return;
+        world->setInputHook([this](World& w) { driver->beforeFrame(w); });
+        world->loadScene("sc_Game");
+        world->frame(kFrame);
+        driver->beginRun(*world, 0);
+        if (Object* spawner = world->find("Spawner")) world->destroy(*spawner);
+        for (int i = 0; i < 600; ++i) {
+            world->frame(kFrame);
+            Object* s = world->findWithTag("Player");
+            auto* movement = s ? s->getComponent<ShipMovement>() : nullptr;
+            if (movement && movement->startMovementFinished) {
+                ship = s;
+                break;
+            }
+        }
+    }
+    void frames(int n) {
+        for (int i = 0; i < n && !LossConditions::hasLost; ++i) world->frame(kFrame);
+    }
+};
+
+TEST(Bot, LinesUpUnderAnEnemyAboveIt) {
+    for (float x : {-2.5f, 2.5f}) {
+        QuietRun run(31);
+        ASSERT_NE(run.ship, nullptr);
+        const Object* tpl = run.world->findTemplate("Spinners");
+        ASSERT_NE(tpl, nullptr);
+        Object& enemy = run.world->instantiate(*tpl, Vec3{x, 5, 0});
+        Handle<Object> alive(&enemy);
+        const int killsBefore = Stats::enemiesDestroyed;
+        run.frames(60);
+        ASSERT_FALSE(LossConditions::hasLost);
+        EXPECT_TRUE(Stats::enemiesDestroyed > killsBefore || std::fabs(run.ship->position().x - x) < 0.8f)
+            << "enemy at x " << x << ", ship at x " << run.ship->position().x;
+        run.frames(240);
+        EXPECT_GT(Stats::enemiesDestroyed, killsBefore) << "enemy at x " << x;
+    }
+}
+
+// With no enemies about, a power-up left high up the screen is fetched, a diamond that far
+// is not worth the trip, a diamond close by is picked up.
+TEST(Bot, FetchesPowerUpsFromHighUpButOnlyNearbyDiamonds) {
+    struct Case {
+        const char* what;
+        const char* templateName;
+        Vec2 offset;  // from the ship
+        bool taken;
+    };
+    for (const Case& c : {Case{"power-up far above", "ShieldPowerUp", {2.5f, 8.5f}, true},
+                          Case{"diamond far above", "Diamond", {2.5f, 8.5f}, false},
+                          Case{"diamond close by", "Diamond", {1.2f, 1.5f}, true}}) {
+        QuietRun run(21);
+        ASSERT_NE(run.ship, nullptr) << c.what;
+        const Object* tpl = run.world->findTemplate(c.templateName);
+        ASSERT_NE(tpl, nullptr) << c.templateName;
+        const Vec3 at = run.ship->position();
+        run.world->instantiate(*tpl, Vec3{at.x + c.offset.x, std::min(at.y + c.offset.y, 6.5f), 0});
+        const int powerUpsBefore = Stats::powerUpsCollected;
+        const int currencyBefore = run.world->store().getInt(keys::currency);
+        run.frames(150);
+        ASSERT_FALSE(LossConditions::hasLost) << c.what << ": nothing is there to end the run";
+        const int taken =
+            Stats::powerUpsCollected - powerUpsBefore + run.world->store().getInt(keys::currency) - currencyBefore;
+        EXPECT_EQ(taken, c.taken ? 1 : 0) << c.what;
     }
 }
