@@ -71,18 +71,8 @@ void PurchaseTheme::onEnable() { initPanelSet = false; }
 // Opens the list on the selected theme; a name with no panel keeps it looking, frame by frame.
 void PurchaseTheme::onFrame() {
     if (initPanelSet) return;
-    engine::ScrollSnap& list = ScrollSnap.deref();
-    const int count = list.panelCount();
-    if (count == 0) return;
-    const std::string chosen = store().getString(keys::theme);
-    for (int i = 0; i < count; ++i) {
-        const engine::Object* p = list.panel(i);
-        if (p && p->name == chosen) {
-            list.jumpToPanel(i);
-            initPanelSet = true;
-            return;
-        }
-    }
+    // Keeps trying until the list has its panels and one is the chosen theme.
+    initPanelSet = workshop::jumpToPanelNamed(ScrollSnap.deref(), store().getString(keys::theme));
 }
 
 void PurchaseTheme::SetTheme() {
