@@ -48,7 +48,7 @@ void PurchaseShip::CheckoutPurchase(const std::string& ship, int price) {
     if (source) source->Play();
     record.setInt(keys::ownership(ship), 1);
     equip(ship);
-    record.setInt(keys::currency, record.getInt(keys::currency) - price);
+    record.addInt(keys::currency, -price);
 }
 
 // Equipping stores the choice first; a display without its roster is reported but does not

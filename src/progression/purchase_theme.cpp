@@ -112,7 +112,7 @@ void PurchaseTheme::CheckoutPurchase(std::string prof, int themePrice) {
     if (source) source->Play();
     record.setInt(keys::ownership(prof), 1);
     selectTheme(prof);
-    record.setInt(keys::currency, record.getInt(keys::currency) - themePrice);
+    record.addInt(keys::currency, -themePrice);
 }
 
 void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
@@ -124,7 +124,7 @@ void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
     }
     engine::Store& record = store();
     if (record.getInt(keys::currency) < incPrice) {
-        record.setInt(keys::currency, record.getInt(keys::currency) + 300);
+        record.addInt(keys::currency, 300);
         return;
     }
     const int before = activeProfiles;
@@ -133,7 +133,7 @@ void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
         if (button) button->setActive(false);
         return;
     }
-    record.setInt(keys::currency, record.getInt(keys::currency) - incPrice);
+    record.addInt(keys::currency, -incPrice);
     incPrice = before * 100;
 }
 

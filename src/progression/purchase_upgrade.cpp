@@ -92,7 +92,7 @@ void PurchaseUpgrade::purchase() {
         return;
     }
     if (coinsSound) coinsSound->Play();
-    record.setInt(keys::currency, record.getInt(keys::currency) - P);
+    record.addInt(keys::currency, -P);
     item.level = L + 1;
     item.cost = item.initialCost + item.initialCost * (L + 1);
     record.setInt(keys::powerUpOdds(N), (L + 1) * (PowerUpManager::getMaxOdds(N) / 5));
