@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -51,6 +52,8 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
     content.install(world, errors);
+    // The comfort settings hold from the first frame, before any settings screen opens.
+    ComfortSettings::load(world.store());
     return errors.size() == before;
 }
 

@@ -43,6 +43,8 @@ const std::vector<OptionSpec>& options() {
         {"play", "--touch-script", "FILE", "replay touches from FILE (fixed steps)"},
         {"play", "--bot", "", "let the simulated player play"},
         {"play", "--content", "DIR", "load content from DIR"},
+        {"play", "--flash-report", "FILE", "measure every frame's flashing; write the JSON report to FILE at the end"},
+        {"play", "--reduce-flashing", "", "turn \"Reduce flashing\" on for this session"},
 
         {"sim", "--scene", "NAME", "start on this scene"},
         {"sim", "--runs", "N", "play N runs (default 1)"},
@@ -54,6 +56,7 @@ const std::vector<OptionSpec>& options() {
         {"sim", "--json", "", "one JSON line per run (the default)"},
         {"sim", "--verbose", "", "let the game's log lines through"},
         {"sim", "--content", "DIR", "load content from DIR"},
+        {"sim", "--reduce-flashing", "", "turn \"Reduce flashing\" on for this session"},
 
         {"check-content", "--list-types", "", "list the component types instead"},
 

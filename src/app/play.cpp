@@ -9,10 +9,12 @@
 #include "platform/art.h"
 #include "platform/content.h"
 #include "platform/effects.h"
+#include "platform/flash_meter.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/services/local.h"
 #include "platform/store.h"
+#include "ui/comfort_settings.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
 #include "platform/desktop/app.h"
@@ -62,6 +64,16 @@ int play(const Args& a) {
             return 2;
         }
     }
+    // The report's file is checked before the session, so a long run cannot end in nothing.
+    const std::string flashReport = a.get("--flash-report");
+    if (a.has("--flash-report")) {
+        std::ofstream probe(flashReport, std::ios::app);
+        if (flashReport.empty() || !probe) {
+            std::fprintf(stderr, "vorsilt play: cannot write the flash report %s\n", flashReport.c_str());
+            return 2;
+        }
+    }
+    if (a.has("--reduce-flashing")) ComfortSettings::forceReduceFlashing();
     // Scripted runs must replay the same way every time: fixed steps.
     run.fixedStep = a.has("--frames") || a.has("--touch-script");
 
@@ -104,7 +116,21 @@ int play(const Args& a) {
         }
         run.driver = [&bot](engine::World& w, long long) { bot->playFrame(w); };
     }
-    return desk.run(world, engine::ArtLibrary::shared(), run);
+    engine::FlashMeter meter;
+    if (!flashReport.empty())
+        run.frameWatcher = [&meter](const uint8_t* rgba, int w, int h, double dt) {
+            meter.addFrame(rgba, w, h, 4, dt);
+        };
+    const int code = desk.run(world, engine::ArtLibrary::shared(), run);
+    if (!flashReport.empty()) {
+        std::ofstream out(flashReport, std::ios::binary | std::ios::trunc);
+        out << meter.reportJson();
+        if (!out.flush()) {
+            std::fprintf(stderr, "vorsilt play: cannot write the flash report %s\n", flashReport.c_str());
+            return 1;
+        }
+    }
+    return code;
 #endif
 }
 

@@ -10,6 +10,7 @@
 #include "platform/store.h"
 #include "powerups/player_ship_manager.h"
 #include "run/keys.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt::cli {
 
@@ -28,6 +29,7 @@ int sim(const Args& a) {
                              "(Alpha, Beta, Zeta, Omicron, Iota, Mu, Rho)\n", ship.c_str());
         return 2;
     }
+    if (a.has("--reduce-flashing")) ComfortSettings::forceReduceFlashing();
     std::string scene = a.get("--scene", "sc_Game");
     engine::WorldConfig config;
     config.seed = static_cast<uint64_t>(seed);

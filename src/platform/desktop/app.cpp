@@ -210,6 +210,7 @@ int Session::run(const ArtLibrary& art) {
     world_.loadScene(options_.scene);
     world_.frame(0);
     system_.attach(world_);
+    if (options_.frameWatcher) system_.watchFrames(options_.frameWatcher);
     world_.setInputHook([this](World& w) {
         options_.script.apply(frame_, w.input());
         if (options_.driver) options_.driver(w, frame_);

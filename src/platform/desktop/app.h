@@ -28,6 +28,8 @@ struct RunOptions {
     TouchScript script;      // replayed from the scene's first frame
     // Called before each frame with the frame number (the bot's hands).
     std::function<void(World&, long long frame)> driver;
+    // Sees a reduced copy of every frame shown (the flash report); see RenderSystem.
+    std::function<void(const uint8_t* rgba, int width, int height, double dt)> frameWatcher;
     // A person plays: real input is read and focus loss pauses.
     bool interactive() const { return script.events().empty() && !driver; }
 };

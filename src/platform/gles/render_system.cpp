@@ -41,11 +41,22 @@ void RenderSystem::render(World& world) {
     post_ = PostSettings::from(profile, weight, static_cast<float>(world.time().unscaledTime));
     renderer_.draw(list_, post_, width_, height_);
     drawn_ = hasFrame_ = true;
+    if (watcher_) {
+        if (!reduced_) reduced_ = std::make_unique<ReducedReadback>();
+        int w = 0, h = 0;
+        if (reduced_->read(width_, height_, watchWidth_, small_, w, h))
+            watcher_(small_.data(), w, h, world.time().unscaledDeltaTime);
+    }
     for (const std::string& path : pending_) {
         std::string error;
         if (!captureNow(path, &error)) logLine("screenshot: " + error);
     }
     pending_.clear();
+}
+
+void RenderSystem::watchFrames(FrameWatcher watcher, int minWidth) {
+    watcher_ = std::move(watcher);
+    watchWidth_ = minWidth;
 }
 
 void RenderSystem::redraw() {

@@ -3,9 +3,12 @@
 // frame's draw list and effects profile and draws them. It is also the sharing service's
 // screenshot source: a picture asked for before the frame is drawn is taken once it is
 // (the game asks from an end-of-frame routine, which sees the finished frame at once).
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gles/reduced_readback.h"
 #include "platform/gles/renderer.h"
 #include "platform/render_model.h"
 #include "platform/scene.h"
@@ -36,6 +39,11 @@ public:
 
     const DrawList& drawList() const { return list_; }
 
+    // Hands a reduced copy of every frame drawn to `watcher` (RGBA rows, bottom-up, at
+    // least `minWidth` wide) with the real seconds since the previous frame.
+    using FrameWatcher = std::function<void(const uint8_t* rgba, int width, int height, double dt)>;
+    void watchFrames(FrameWatcher watcher, int minWidth = 64);
+
 private:
     Renderer& renderer_;
     World* world_ = nullptr;
@@ -43,6 +51,10 @@ private:
     PostSettings post_;
     std::vector<std::string> pending_;
     std::vector<uint8_t> pixels_;
+    FrameWatcher watcher_;
+    int watchWidth_ = 64;
+    std::unique_ptr<ReducedReadback> reduced_;
+    std::vector<uint8_t> small_;
     int width_ = 0, height_ = 0;
     bool drawn_ = false;
     bool hasFrame_ = false;

@@ -1,0 +1,36 @@
+#include "ui/comfort_settings.h"
+
+#include "platform/shared_state.h"
+#include "platform/store.h"
+#include "run/keys.h"
+
+namespace vorsilt {
+
+void ComfortSettings::load(engine::Store& store) {
+    reduceFlashing = forced_ || store.getInt(keys::ReduceFlashing) == 1;
+    reduceMotion = store.getInt(keys::ReduceMotion) == 1;
+}
+
+void ComfortSettings::setReduceFlashing(engine::Store& store, bool on) {
+    reduceFlashing = on;
+    forced_ = false;  // the player's own choice wins from now on
+    store.setInt(keys::ReduceFlashing, on ? 1 : 0);
+}
+
+void ComfortSettings::setReduceMotion(engine::Store& store, bool on) {
+    reduceMotion = on;
+    store.setInt(keys::ReduceMotion, on ? 1 : 0);
+}
+
+void ComfortSettings::forceReduceFlashing() {
+    forced_ = true;
+    reduceFlashing = true;
+}
+
+void ComfortSettings::resetStatics() {
+    reduceFlashing = reduceMotion = forced_ = false;
+}
+
+VORSILT_SHARED_RESET(&ComfortSettings::resetStatics);
+
+}  // namespace vorsilt

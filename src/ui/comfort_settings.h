@@ -1,0 +1,33 @@
+#pragma once
+// The two comfort settings every effect consults: "Reduce flashing" (no full-screen
+// flashes, slower and smaller blinks, outlines instead of colour swaps) and "Reduce
+// motion" (no camera shake, the menu's drifting decorations hold still). Kept in the
+// record under "ReduceFlashing" and "ReduceMotion" (1 on, absent or 0 off) and mirrored in
+// two flags that effects read every frame, so a switch applies at once.
+namespace engine {
+class Store;
+}
+
+namespace vorsilt {
+
+class ComfortSettings {
+public:
+    static inline bool reduceFlashing = false;
+    static inline bool reduceMotion = false;
+
+    // Reads both from the record (a session forced on by the command line stays on).
+    static void load(engine::Store& store);
+    // The Settings switches: flag and record together.
+    static void setReduceFlashing(engine::Store& store, bool on);
+    static void setReduceMotion(engine::Store& store, bool on);
+    // `--reduce-flashing`: on for this session whatever the record says; the record is
+    // left as it is.
+    static void forceReduceFlashing();
+
+    static void resetStatics();
+
+private:
+    static inline bool forced_ = false;
+};
+
+}  // namespace vorsilt
