@@ -112,6 +112,29 @@ TEST(WorkshopUpgrades, FiveSpinnersUpgradesClimbInPriceAndOddsThenReadMax) {
     EXPECT_FALSE(t.button().interactable);
 }
 
+// The settings screen's reset wipes the record under a live tab: the next press must
+// charge the first level's price and write level 1, not the levels from before.
+TEST(WorkshopUpgrades, AfterAResetAPressReadsPriceAndLevelFromTheRecord) {
+    UpgradesTab t;
+    t.record().setInt(keys::currency, 1000);
+    t.open({"Spinners"});
+    t.press();
+    t.waitOutLockOut();
+    t.press();
+    t.waitOutLockOut();
+    ASSERT_EQ(t.level("Spinners"), 2);
+    ASSERT_EQ(t.record().getInt(keys::currency), 700);
+
+    t.record().deleteAll();
+    t.record().setInt(keys::currency, 30000);
+    t.world.frame(kFrame);
+    EXPECT_EQ(t.textOf(*t.label, "Price/Cost"), "100");
+    t.press();
+    EXPECT_EQ(t.level("Spinners"), 1);
+    EXPECT_EQ(t.odds("Spinners"), 1);
+    EXPECT_EQ(t.record().getInt(keys::currency), 30000 - 100);
+}
+
 TEST(WorkshopUpgrades, TheLastLevelReachesEachKindsStepTimesFive) {
     struct Case {
         const char* kind;
