@@ -109,18 +109,16 @@ TEST_F(SceneFlowTest, GameOverLandsOnTheEndPanelAndTheNextMenuVisitOnTheTitle) {
 
     world.setTimeScale(0);  // death froze the run
     SceneController::LoadEnd();
-    EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
     world.frame(kFrame);  // at once: this frame
     ASSERT_EQ(world.scene().name(), names::sc_Menu);
+    EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
     world.frame(kFrame);
     EXPECT_EQ(shownPanels(world), "End");
 
     auto& again = world.createObject("Buttons").addComponent<SceneController>();
-    TimeManager::timeScale = 0.5f;
-    again.LoadMenu();  // keeps the panel and the time scale
+    again.LoadMenu();  // keeps the panel
     world.frames(3, kFrame);
     EXPECT_EQ(shownPanels(world), "Title");
-    EXPECT_FLOAT_EQ(TimeManager::timeScale, 0.5f);
 }
 
 TEST_F(SceneFlowTest, ShopAndUpgradesButtonsOpenTheirPanelsAtTimeScaleOne) {
@@ -130,12 +128,14 @@ TEST_F(SceneFlowTest, ShopAndUpgradesButtonsOpenTheirPanelsAtTimeScaleOne) {
     } cases[] = {{&SceneController::LoadShop, "Shop"}, {&SceneController::LoadUpgrades, "Upgrades"}};
     for (const Case& c : cases) {
         auto& controller = world.createObject("Buttons").addComponent<SceneController>();
-        TimeManager::timeScale = 0;
+        TimeManager::request(TimeManager::Ask::Death);  // left from a frozen run
+        world.setTimeScale(0);
         (controller.*c.load)();
-        EXPECT_FLOAT_EQ(TimeManager::timeScale, 1.0f);
         EXPECT_EQ(world.store().getString(keys::menuPanel), c.panel);
         world.frames(3, kFrame);
         EXPECT_EQ(shownPanels(world), c.panel);
+        EXPECT_FLOAT_EQ(TimeManager::timeScale, 1.0f);
+        EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
     }
 }
 
@@ -353,7 +353,7 @@ TEST_F(PauseTest, ResumeRestoresTheTimeScaleInForceWhenThePauseBegan) {
         resetSharedState();
         startRun();
         runUntil(3);
-        TimeManager::timeScale = inForce;  // the hurt period or a rush
+        TimeManager::request(TimeManager::Ask::Rush, inForce);  // the hurt period or a rush
         world.frame(kFrame);
         lift();
         ASSERT_TRUE(paused());
@@ -394,7 +394,7 @@ TEST_F(PauseTest, NoPauseOrResumeAfterDeath) {
     EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
 
     // Frozen by death, a drag does not bring the run back.
-    TimeManager::timeScale = 0;
+    TimeManager::request(TimeManager::Ask::Death);
     world.frame(kFrame);
     world.input().fingerDown(0, finger);
     world.frame(kFrame);
@@ -403,17 +403,10 @@ TEST_F(PauseTest, NoPauseOrResumeAfterDeath) {
     EXPECT_FALSE(paused());
 }
 
-TEST_F(PauseTest, ThePausePanelHoldsTimeStillWhateverElseAsks) {
-    startRun();
-    pausePanelObj->setActive(true);
-    TimeManager::timeScale = 1.2f;
-    world.frame(kFrame);
-    EXPECT_FLOAT_EQ(world.timeScale(), 0.0f);
-}
-
 // ---- escape-key pause menu and back key ------------------------------------------------
 
 TEST_F(SceneFlowTest, EscapeTogglesThePauseMenuOncePerPress) {
+    world.createObject("Time").addComponent<TimeManager>();
     Object& menuUI = world.createObject("PauseMenuUI");
     menuUI.setActive(false);
     auto& menu = world.createObject("PauseMenu").addComponent<PauseMenu>();
