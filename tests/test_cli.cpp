@@ -72,3 +72,41 @@ TEST(Cli, SimPlaysWholeRunsThroughTheMenuAndRecordsEachOnce) {
             << key << "\n" << rec.out;
     fs::remove_all(dir);
 }
+
+TEST(Cli, BadCommandLinesPrintTheUsageAndExit2) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"sim --runz 5", "unknown option '--runz'"},
+        {"sim 5", "unexpected argument '5'"},
+        {"sim --runs abc", "--runs takes a whole number"},
+        {"sim --runs -1", "--runs takes a whole number"},
+        {"sim --runs 0", "--runs takes a whole number"},
+        {"sim --runs ' 3'", "--runs takes a whole number"},
+        {"sim --runs 99999999999999999999", "--runs takes a whole number"},
+        {"sim --max-seconds nan", "--max-seconds takes a number"},
+        {"sim --max-seconds inf", "--max-seconds takes a number"},
+        {"sim --max-seconds=-1", "--max-seconds takes a number"},
+        {"sim --max-seconds 1e400", "--max-seconds takes a number"},
+        {"sim --seed 1.5", "--seed takes a whole number"},
+        {"sim --runs 1 --runs 2", "given twice"},
+        {"sim --json=1", "takes no value"},
+        {"sim --runs", "needs a value"},
+        {"check-content a b", "unexpected argument 'b'"},
+        {"record show extra", "unexpected argument 'extra'"},
+        {"record --record-dir", "needs a value"},
+        {"check-content --list-typos", "unknown option"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("usage: vorsilt "), std::string::npos) << c.args << "\n" << r.out;
+    }
+    // The value form with '=' reads the same as the separate word.
+    Result ok = run("sim --runs=1 --max-seconds=2 --bot=still");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("\"run\":0"), std::string::npos) << ok.out;
+}

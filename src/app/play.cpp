@@ -1,6 +1,7 @@
 // `vorsilt play`: the game in a window.
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/cli.h"
@@ -41,11 +42,11 @@ int play(const Args& a) {
     return 1;
 #else
     long long seed = 1, frames = -1;
-    if ((a.has("--seed") && !toInt(a.get("--seed"), seed)) ||
-        (a.has("--frames") && (!toInt(a.get("--frames"), frames) || frames < 1))) {
-        std::fprintf(stderr, "vorsilt play: --seed takes a whole number, --frames a whole number above 0\n");
-        return 2;
-    }
+    std::string argError;
+    if (!intOption(a, "--seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), seed,
+                   argError) ||
+        !intOption(a, "--frames", 1, std::numeric_limits<int>::max(), frames, argError))
+        return badUsage("play", argError);
     engine::desktop::RunOptions run;
     run.scene = a.get("--scene", kFirstScene);
     run.frames = frames;
