@@ -4,6 +4,7 @@
 // each step the engine's scale must hold its value on every one of the following frames.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,23 +81,24 @@ struct RunRig {
 
     // From the menu into a quiet run (no spawner), the finger down and the ship flown in,
     // past the first seconds in which lifting the finger does not pause.
-    void newRun() {
+    bool newRun() {
         SceneController::LoadGame();
-        ASSERT_TRUE(until([&] { return world.scene().name() == names::sc_Game; }));
+        if (!until([&] { return world.scene().name() == names::sc_Game; })) return false;
         if (Object* spawner = world.find("Spawner")) world.destroy(*spawner);
         finger = {270, 300};
         world.input().fingerDown(0, finger);
-        ASSERT_TRUE(until([&] {
+        return until([&] {
             Object* s = world.findWithTag(tags::Player);
             return s && s->getComponent<ShipMovement>()->startMovementFinished && world.time().timeSinceLevelLoad > 3;
-        }));
+        });
     }
 
-    void hitShip() {
+    bool hitShip() {
         Object* ship = world.findWithTag(tags::Player);
         Object* bullet = world.findTemplate("EnemyBullet");
-        ASSERT_TRUE(ship && bullet);
+        if (!ship || !bullet) return false;
         world.instantiate(*bullet, ship->position());
+        return true;
     }
 
     bool shown(const char* path) {
@@ -104,9 +106,10 @@ struct RunRig {
         return o && o->activeInHierarchy();
     }
 
-    ComboManager* combo() {
+    bool comboOn() {
         Object* gm = world.find(names::GameManager);
-        return gm ? gm->getComponent<ComboManager>() : nullptr;
+        auto* combo = gm ? gm->getComponent<ComboManager>() : nullptr;
+        return combo && combo->enabled();
     }
 
     // Kills feed the combo and report every hit to the border, as enemies do.
@@ -115,61 +118,53 @@ struct RunRig {
         SideBorder::AdjustSideBorderColor(Color::red());
     }
 
-    void run(Do what) {
+    // Does the step; false when what it waits for never came.
+    bool run(Do what) {
         switch (what) {
         case Do::Hit:
-            hitShip();
-            ASSERT_TRUE(until([] { return LossConditions::hurt; }, 10));
-            break;
+            return hitShip() && until([] { return LossConditions::hurt; }, 10);
         case Do::Die: {
             Object* ship = world.findWithTag(tags::Player);
-            ASSERT_TRUE(until([&] { return ship->getComponent<CircleCollider>()->enabled(); }));
-            hitShip();
-            ASSERT_TRUE(until([] { return LossConditions::hasLost; }, 10));
-            break;
+            return ship && until([&] { return ship->getComponent<CircleCollider>()->enabled(); }) && hitShip() &&
+                   until([] { return LossConditions::hasLost; }, 10);
         }
         case Do::HurtOver:
-            ASSERT_TRUE(until([] { return !LossConditions::hurt; }));
-            break;
+            return until([] { return !LossConditions::hurt; });
         case Do::Lift:
             world.input().fingerUp(0);
-            ASSERT_TRUE(until([&] { return shown("Canvas/PausePanel"); }, 10));
-            break;
+            return until([&] { return shown("Canvas/PausePanel"); }, 10);
         case Do::Drag:
             world.input().fingerDown(0, finger);
             world.frame(kFrame);
             finger.y += 30;
             world.input().fingerMove(0, finger);
-            ASSERT_TRUE(until([&] { return !shown("Canvas/PausePanel"); }, 10));
-            break;
+            return until([&] { return !shown("Canvas/PausePanel"); }, 10);
         case Do::Rush:
             killsWorth(121);  // arms the manager
             killsWorth(132);  // the countdown starts
-            ASSERT_TRUE(until([] { return ComboManager::comboBegan; }));
-            break;
+            return until([] { return ComboManager::comboBegan; });
         case Do::Expiry:
-            ASSERT_TRUE(until([] { return SideBorder::comboValue == 0; }));
-            break;
+            return until([] { return SideBorder::comboValue == 0; });
         case Do::RushDone:
-            ASSERT_TRUE(until([&] { return !combo()->enabled(); }));
-            break;
+            return until([&] { return !comboOn(); });
         case Do::Escape: {
             const bool was = PauseMenu::GameIsPaused;
             world.input().setKey("escape", true);
             world.frame(kFrame);
             world.input().setKey("escape", false);
-            ASSERT_NE(PauseMenu::GameIsPaused, was);
-            ASSERT_EQ(shown("Canvas/PauseMenu"), PauseMenu::GameIsPaused);
-            break;
+            return PauseMenu::GameIsPaused != was && shown("Canvas/PauseMenu") == PauseMenu::GameIsPaused;
         }
-        case Do::MainMenu:
-            findPath(world, "Canvas/PauseMenu/Quit")->getComponent<Button>()->press();
-            ASSERT_TRUE(until([&] { return world.scene().name() == names::sc_Menu; }, 10));
-            break;
+        case Do::MainMenu: {
+            Object* quit = findPath(world, "Canvas/PauseMenu/Quit");
+            Button* button = quit ? quit->getComponent<Button>() : nullptr;
+            if (!button) return false;
+            button->press();
+            return until([&] { return world.scene().name() == names::sc_Menu; }, 10);
+        }
         case Do::NewRun:
-            newRun();
-            break;
+            return newRun();
         }
+        return false;
     }
 
     World world;
@@ -208,26 +203,31 @@ TEST(TimeScale, EveryWriterGoesThroughTheSameRulesFrameAfterFrame) {
         RunRig rig;
         World& world = rig.world;
         rig.open();
-        rig.newRun();
-        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        bool held = rig.newRun();
+        EXPECT_TRUE(held) << "the run never started";
         for (const Step& s : c.steps) {
-            SCOPED_TRACE(nameOf(s.what));
-            rig.run(s.what);
-            ASSERT_FALSE(::testing::Test::HasFatalFailure());
+            if (!rig.run(s.what)) {
+                ADD_FAILURE() << nameOf(s.what) << ": what the step waits for never came";
+                held = false;
+                break;
+            }
             const double before = world.time().time;
-            for (int i = 0; i < s.frames; ++i) {
+            for (int i = 0; i < s.frames && held; ++i) {
                 world.frame(kFrame);
-                if (s.scale != kUnchecked) {
-                    ASSERT_FLOAT_EQ(world.timeScale(), s.scale) << "frame " << i;
+                if (s.scale != kUnchecked && std::fabs(world.timeScale() - s.scale) > 1e-5f) {
+                    ADD_FAILURE() << "after " << nameOf(s.what) << ", frame " << i << ": the engine runs at "
+                                  << world.timeScale() << ", not " << s.scale;
+                    held = false;
                 }
             }
+            if (!held) break;
             if (s.scale == 0) {
-                EXPECT_DOUBLE_EQ(world.time().time, before) << "game time ran";
+                EXPECT_DOUBLE_EQ(world.time().time, before) << "game time ran after " << nameOf(s.what);
             }
         }
-        if (LossConditions::hasLost) {
+        if (held && LossConditions::hasLost) {
             // The score the run ends on is the one the record keeps: nothing pays late.
-            ASSERT_TRUE(rig.until([&] { return world.scene().name() == names::sc_Menu; }, 120));
+            EXPECT_TRUE(rig.until([&] { return world.scene().name() == names::sc_Menu; }, 120));
             world.frames(2, kFrame);
             EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
             EXPECT_EQ(world.store().getInt(keys::prevscore), Stats::score);
@@ -243,10 +243,10 @@ TEST(TimeScale, APauseDuringTheHurtPeriodStartsOnce) {
     RunRig rig;
     World& world = rig.world;
     rig.open();
-    rig.newRun();
+    ASSERT_TRUE(rig.newRun());
     // Past the first five seconds, so the pause has its sound.
     ASSERT_TRUE(rig.until([&] { return world.time().timeSinceLevelLoad > 5.1; }));
-    rig.run(Do::Hit);
+    ASSERT_TRUE(rig.run(Do::Hit));
     auto* audio = world.system<AudioSystem>();
     world.input().fingerUp(0);
     world.frames(3, kFrame);
