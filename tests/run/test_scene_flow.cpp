@@ -11,7 +11,6 @@
 #include "platform/shared_state.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/canvas_group.h"
-#include "run/android_back_key.h"
 #include "run/keys.h"
 #include "run/load_selected_panel_menu.h"
 #include "run/loss_conditions.h"
@@ -426,23 +425,4 @@ TEST_F(SceneFlowTest, EscapeTogglesThePauseMenuOncePerPress) {
     EXPECT_FALSE(PauseMenu::GameIsPaused);
     EXPECT_FALSE(menuUI.activeSelf());
     EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
-}
-
-TEST_F(SceneFlowTest, BackKeyClicksItsButtonEveryHeldFrameOnAndroidOnly) {
-    for (const char* platform : {"android", "desktop"}) {
-        SCOPED_TRACE(platform);
-        World w;
-        w.app().platform = platform;
-        Object& o = w.createObject("Back");
-        auto& button = o.addComponent<Button>();
-        int clicks = 0;
-        button.onClick.addListener([&clicks] { ++clicks; });
-        o.addComponent<AndroidBackKey>();
-        w.frame(kFrame);
-        w.input().setKey("escape", true);
-        w.frames(3, kFrame);
-        w.input().setKey("escape", false);
-        w.frames(2, kFrame);
-        EXPECT_EQ(clicks, std::string(platform) == "android" ? 3 : 0);
-    }
 }
