@@ -31,7 +31,7 @@ void ShopItemUpgrade::onCreate() {
 }
 
 void ShopItemUpgrade::reflect(engine::Reflect<ShopItemUpgrade>& r) {
-    r.field("initialCost", &ShopItemUpgrade::initialCost)
+    r.field("initialCost", &ShopItemUpgrade::initialCost).nonNegative()
         .field("description", &ShopItemUpgrade::description)
         .field("enemyName", &ShopItemUpgrade::enemyName)
         .method("updateCost", &ShopItemUpgrade::updateCost);
