@@ -217,22 +217,69 @@ int badUsage(const std::string& command, const std::string& message) {
     return 2;
 }
 
-int record(const Args& a) {
-    if (a.positional.empty() || a.positional[0] != "show") {
-        std::fprintf(stderr, "usage: vorsilt record show [--record-dir DIR]\n");
-        return 2;
+namespace {
+
+// Keys and strings are bytes; JSON wants UTF-8. Valid sequences pass as they are, every
+// other byte is shown as the text \xHH.
+std::string showable(const std::string& s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xc0) == 0x80;
+        if (ok && len > 1) {
+            // No overlong forms, no surrogates, nothing past U+10FFFF.
+            std::uint32_t cp = c & (0x7f >> len);
+            for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3f);
+            static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= least[len] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
+        }
+        if (ok) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        }
     }
-    std::string dir = a.get("--record-dir", engine::Store::defaultRecordDir());
-    auto store = engine::Store::openSqlite(dir);
+    return out;
+}
+
+}  // namespace
+
+int record(const Args& a) {
+    if (a.positional.empty() || a.positional[0] != "show")
+        return badUsage("record", a.positional.empty() ? "which record command? (show)"
+                                                       : "unknown record command '" + a.positional[0] + "'");
+    const std::string dir = a.get("--record-dir", engine::Store::defaultRecordDir());
+    if (dir.empty()) {
+        std::fprintf(stderr, "vorsilt record: no data directory (neither XDG_DATA_HOME nor HOME is set); "
+                             "name one with --record-dir\n");
+        return 1;
+    }
+    // Read-only: showing a record never moves, creates or writes anything.
+    engine::RecordView view = engine::Store::view(dir);
+    for (const std::string& note : view.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    if (view.state != engine::RecordView::State::Ok) {
+        std::fprintf(stderr, "vorsilt record: %s%s\n", view.reason.c_str(),
+                     view.state == engine::RecordView::State::Damaged ? "; the file is left as it is" : "");
+        return 1;
+    }
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& e : store->entries()) {
+    for (const auto& e : view.entries) {
         nlohmann::ordered_json row;
-        row["key"] = e.key;
+        row["key"] = showable(e.key);
         row["type"] = engine::storeTypeName(e.value.type);
         switch (e.value.type) {
             case engine::StoreType::Int: row["value"] = e.value.i; break;
             case engine::StoreType::Float: row["value"] = e.value.f; break;
-            case engine::StoreType::String: row["value"] = e.value.s; break;
+            case engine::StoreType::String: row["value"] = showable(e.value.s); break;
         }
         out.push_back(row);
     }
