@@ -51,7 +51,10 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     content.loadDirectory(dir, errors);
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
-    content.install(world, errors);
+    if (!content.install(world, errors)) return false;
+    // Scenes are otherwise built only when they load: build each once now, so that the
+    // game refuses to start on a scene error as on any other.
+    content.checkScenes(world, errors);
     // The comfort settings hold from the first frame, before any settings screen opens.
     ComfortSettings::load(world.store());
     return errors.size() == before;

@@ -6,15 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "game.h"
-#include "platform/content.h"
-#include "platform/data_reader.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/scene.h"
 #include "platform/store.h"
 
 namespace vorsilt::cli {
@@ -227,74 +220,69 @@ int badUsage(const std::string& command, const std::string& message) {
     return 2;
 }
 
-int checkContent(const Args& a) {
-    if (a.has("--list-types")) {
-        for (const auto& [name, info] : engine::TypeRegistry::instance().all()) std::printf("%s\n", name.c_str());
-        return 0;
-    }
-    std::string target = a.positional.empty() ? defaultContentDir() : a.positional[0];
-    std::vector<std::string> errors;
-    engine::LogCapture quiet;  // components are built, not run; keep their chatter out
-    engine::World world;
-    engine::Content content;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string text;
-    std::vector<std::string> ignored;
-    if (fs::is_regular_file(target, ec) && engine::readTextFile(target, text, ignored) &&
-        engine::Content::isFragmentText(text)) {
-        // A scene fragment only makes sense inside its scene: check the content folder it
-        // belongs to and keep what is said about this file.
-        fs::path dir = fs::absolute(target, ec).parent_path();
-        while (!dir.empty() && dir.filename() != "scenes" && dir != dir.root_path()) dir = dir.parent_path();
-        std::string contentDir = dir.filename() == "scenes" ? dir.parent_path().string() : defaultContentDir();
-        const fs::path t(target);
-        const std::string tail = (t.parent_path().filename() / t.filename()).string() + ":";
-        std::vector<std::string> all;
-        if (loadGameContent(world, content, contentDir, all)) content.checkScenes(world, all);
-        for (auto& e : all)
-            if (e.find(tail) != std::string::npos) errors.push_back(std::move(e));
-    } else if (fs::is_regular_file(target, ec)) {
-        // One file: checked against the shipped content so its references resolve.
-        std::string dir = defaultContentDir();
-        if (fs::is_directory(dir, ec)) loadGameContent(world, content, dir, errors);
-        errors.clear();
-        engine::Content single;
-        // The shipped layer names, so the file's objects can name theirs.
-        if (fs::is_regular_file(dir + "/physics.json", ec) && !target.ends_with("physics.json"))
-            single.loadFile(dir + "/physics.json", errors);
-        if (single.loadFile(target, errors)) {
-            single.install(world, errors);
-            single.checkScenes(world, errors);
+namespace {
+
+// Keys and strings are bytes; JSON wants UTF-8. Valid sequences pass as they are, every
+// other byte is shown as the text \xHH.
+std::string showable(const std::string& s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xc0) == 0x80;
+        if (ok && len > 1) {
+            // No overlong forms, no surrogates, nothing past U+10FFFF.
+            std::uint32_t cp = c & (0x7f >> len);
+            for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3f);
+            static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= least[len] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
         }
-    } else if (loadGameContent(world, content, target, errors)) {
-        content.checkScenes(world, errors);
+        if (ok) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        }
     }
-    for (const auto& e : errors) std::printf("%s\n", e.c_str());
-    if (!errors.empty()) {
-        std::fprintf(stderr, "check-content: %zu error%s\n", errors.size(), errors.size() == 1 ? "" : "s");
-        return 1;
-    }
-    std::fprintf(stderr, "check-content: %s is clean\n", target.c_str());
-    return 0;
+    return out;
 }
 
+}  // namespace
+
 int record(const Args& a) {
-    if (a.positional.empty() || a.positional[0] != "show") {
-        std::fprintf(stderr, "usage: vorsilt record show [--record-dir DIR]\n");
-        return 2;
+    if (a.positional.empty() || a.positional[0] != "show")
+        return badUsage("record", a.positional.empty() ? "which record command? (show)"
+                                                       : "unknown record command '" + a.positional[0] + "'");
+    const std::string dir = a.get("--record-dir", engine::Store::defaultRecordDir());
+    if (dir.empty()) {
+        std::fprintf(stderr, "vorsilt record: no data directory (neither XDG_DATA_HOME nor HOME is set); "
+                             "name one with --record-dir\n");
+        return 1;
     }
-    std::string dir = a.get("--record-dir", engine::Store::defaultRecordDir());
-    auto store = engine::Store::openSqlite(dir);
+    // Read-only: showing a record never moves, creates or writes anything.
+    engine::RecordView view = engine::Store::view(dir);
+    for (const std::string& note : view.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    if (view.state != engine::RecordView::State::Ok) {
+        std::fprintf(stderr, "vorsilt record: %s%s\n", view.reason.c_str(),
+                     view.state == engine::RecordView::State::Damaged ? "; the file is left as it is" : "");
+        return 1;
+    }
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& e : store->entries()) {
+    for (const auto& e : view.entries) {
         nlohmann::ordered_json row;
-        row["key"] = e.key;
+        row["key"] = showable(e.key);
         row["type"] = engine::storeTypeName(e.value.type);
         switch (e.value.type) {
             case engine::StoreType::Int: row["value"] = e.value.i; break;
             case engine::StoreType::Float: row["value"] = e.value.f; break;
-            case engine::StoreType::String: row["value"] = e.value.s; break;
+            case engine::StoreType::String: row["value"] = showable(e.value.s); break;
         }
         out.push_back(row);
     }
