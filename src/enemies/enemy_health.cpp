@@ -19,6 +19,7 @@
 #include "run/side_border.h"
 #include "run/stats.h"
 #include "run/tags.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -193,7 +194,10 @@ void EnemyHealth::onTriggerEnter(engine::Collider& other) {
 
 engine::Routine EnemyHealth::HitFlash(float time, engine::Handle<engine::Object> bullet) {
     const engine::Color flash = BackgroundManager::GetInvertColor();
-    const float k = std::min(1.0f, static_cast<float>(flashSpeed) * this->time().deltaTime);
+    // Reduce flashing: a hit only tints the enemy a little towards the contrast colour,
+    // so a stream of hits does not blink it dark and light.
+    const float strength = ComfortSettings::reduceFlashing ? kSoftHitFlash : 1.0f;
+    const float k = std::min(1.0f, static_cast<float>(flashSpeed) * this->time().deltaTime) * strength;
     auto paint = [this](auto&& colourOf) {
         if (!scriptIsAttachedtoChild) {
             if (auto* body = bodySprite()) body->color = colourOf(body->color);

@@ -47,6 +47,7 @@ public:
 
     // Damage that removes a whole enemy (shields, the screen-clearing blast).
     static constexpr float kContactDamage = 500;
+    static constexpr float kSoftHitFlash = 0.25f;  // of the hit flash, with "Reduce flashing"
 
     // Death check; runs every frame.
     void CheckHealth();

@@ -112,6 +112,11 @@ public:
     // Its profile, or nullptr (no effects).
     EffectsProfile* profileInForce();
 
+    // For the whole process: when set, the renderer leaves out the colour fringe and holds
+    // the film grain still, the full-screen effects that flicker or split colours (the
+    // game sets it with its "Reduce flashing" setting).
+    static inline bool steady = false;
+
 private:
     friend class PostProcessVolume;
     World& world_;

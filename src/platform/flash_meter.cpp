@@ -34,140 +34,165 @@ double relativeLuminance(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 FlashMeter::FlashMeter(const Rules& rules) : rules_(rules) {
-    rules_.togetherFrames = std::max(1, rules_.togetherFrames);
-    for (Measure* m : {&lum_, &red_}) {
-        m->ups.assign(static_cast<std::size_t>(rules_.togetherFrames), 0);
-        m->downs.assign(static_cast<std::size_t>(rules_.togetherFrames), 0);
-    }
-    events_.reserve(256);
+    for (Measure* m : {&lum_, &red_}) m->histogram.assign(kHistory + 1, 0);
+    frameTimes_.reserve(512);
 }
 
 void FlashMeter::resize(int pixels) {
     pixels_ = pixels;
+    const auto n = static_cast<std::size_t>(pixels);
     for (Measure* m : {&lum_, &red_}) {
-        m->tracks.assign(static_cast<std::size_t>(pixels), Track{});
-        std::fill(m->ups.begin(), m->ups.end(), 0);
-        std::fill(m->downs.begin(), m->downs.end(), 0);
+        m->extreme.assign(n, 0);
+        m->dir.assign(n, 0);
+        m->head.assign(n, 0);
+        m->count.assign(n, 0);
+        m->ring.assign(n * kHistory, 0);
     }
+    frame_ = 0;
+    frameTimes_.clear();
+    head_ = 0;
 }
 
-int FlashMeter::step(Track& t, float v, float swing, float darkerBelow) {
-    if (t.dir == 0) {
-        // Not moved yet: `extreme` is where it started.
-        if (v - t.extreme >= swing && t.extreme < darkerBelow) {
-            t = {v, 1};
-            return 1;
-        }
-        if (t.extreme - v >= swing && v < darkerBelow) {
-            t = {v, -1};
-            return -1;
-        }
+int FlashMeter::step(float& extreme, int8_t& dir, float v, float swing, float darkerBelow) {
+    // Moving on in the same way only moves the extreme; a swing back far enough (with its
+    // darker end dark enough) turns it. Not yet moved, either way can start.
+    if (dir > 0 && v >= extreme) {
+        extreme = v;
         return 0;
     }
-    if (t.dir > 0) {
-        if (v >= t.extreme) {
-            t.extreme = v;
-            return 0;
-        }
-        if (t.extreme - v >= swing && v < darkerBelow) {
-            t = {v, -1};
-            return -1;
-        }
+    if (dir < 0 && v <= extreme) {
+        extreme = v;
         return 0;
     }
-    if (v <= t.extreme) {
-        t.extreme = v;
-        return 0;
+    if (dir >= 0 && extreme - v >= swing && v < darkerBelow) {
+        extreme = v;
+        dir = -1;
+        return -1;
     }
-    if (v - t.extreme >= swing && t.extreme < darkerBelow) {
-        t = {v, 1};
+    if (dir <= 0 && v - extreme >= swing && extreme < darkerBelow) {
+        extreme = v;
+        dir = 1;
         return 1;
     }
     return 0;
 }
 
-int FlashMeter::screenTransitions(Measure& m, int ups, int downs, int pixels) {
-    const auto s = static_cast<std::size_t>(slot_);
-    m.ups[s] = ups;
-    m.downs[s] = downs;
-    int upArea = 0, downArea = 0;
-    for (std::size_t i = 0; i < m.ups.size(); ++i) {
-        upArea += m.ups[i];
-        downArea += m.downs[i];
+int FlashMeter::remember(Measure& m, std::size_t i, bool transition, uint32_t oldest, uint32_t frame) {
+    uint32_t* ring = &m.ring[i * kHistory];
+    int head = m.head[i], count = m.count[i];
+    while (count > 0 && ring[head] < oldest) {
+        head = (head + 1) % kHistory;
+        --count;
     }
-    const double limit = rules_.area * pixels;
-    int count = 0;
-    // Both ways at once (one region brightening while another darkens) counts both.
-    if (upArea > limit && m.screenDir != 1) {
-        m.screenDir = 1;
-        ++count;
+    if (transition) {
+        // A full ring forgets its oldest: the count stays at the most it can show.
+        if (count == kHistory) head = (head + 1) % kHistory;
+        else ++count;
+        ring[(head + count - 1) % kHistory] = frame;
     }
-    if (downArea > limit && m.screenDir != -1) {
-        m.screenDir = -1;
-        ++count;
-    }
+    m.head[i] = static_cast<uint8_t>(head);
+    m.count[i] = static_cast<uint8_t>(count);
     return count;
+}
+
+int FlashMeter::screenCount(const Measure& m, int pixels) const {
+    // From the most transitions down: the first count whose pixels (with at least that
+    // many) exceed the area.
+    const double limit = rules_.area * pixels;
+    int atLeast = 0;
+    for (int c = kHistory; c > 0; --c) {
+        atLeast += m.histogram[static_cast<std::size_t>(c)];
+        if (atLeast > limit) return c;
+    }
+    return 0;
+}
+
+int FlashMeter::fieldCount(const Measure& m) {
+    // Over the whole picture is an upper bound; from there down, the first count that
+    // some field holds enough of.
+    const double limit = rules_.area * pixels_;
+    const auto w = static_cast<std::size_t>(width_), h = static_cast<std::size_t>(height_);
+    const auto f = static_cast<std::size_t>(field_);
+    for (int c = screenCount(m, pixels_); c > 0; --c) {
+        for (std::size_t y = 0; y < h; ++y) {
+            int row = 0;
+            for (std::size_t x = 0; x < w; ++x) {
+                row += m.count[y * w + x] >= c ? 1 : 0;
+                sums_[(y + 1) * (w + 1) + x + 1] = sums_[y * (w + 1) + x + 1] + row;
+            }
+        }
+        for (std::size_t y = f; y <= h; ++y)
+            for (std::size_t x = f; x <= w; ++x) {
+                const int inside = sums_[y * (w + 1) + x] - sums_[(y - f) * (w + 1) + x] -
+                                   sums_[y * (w + 1) + x - f] + sums_[(y - f) * (w + 1) + x - f];
+                if (inside > limit) return c;
+            }
+    }
+    return 0;
 }
 
 void FlashMeter::addFrame(const uint8_t* pixels, int width, int height, int channels, double dt) {
     if (!pixels || width <= 0 || height <= 0 || (channels != 3 && channels != 4)) return;
     const int n = width * height;
-    const bool fresh = n != pixels_;
-    if (fresh) resize(n);
+    const bool fresh = n != pixels_ || width != width_;
+    if (fresh) {
+        resize(n);
+        width_ = width;
+        height_ = height;
+        const int side = static_cast<int>(std::lround(std::sqrt(4 * rules_.area * n)));
+        field_ = std::clamp(side, 1, std::min(width, height));
+        sums_.assign(static_cast<std::size_t>(width + 1) * static_cast<std::size_t>(height + 1), 0);
+    }
+    if (frames_ > 0) time_ += std::max(0.0, dt);
     ++frames_;
-    if (frames_ > 1) now_ += std::max(0.0, dt);
-    slot_ = (slot_ + 1) % rules_.togetherFrames;
+
+    // The window: the frames less than `window` seconds before this one, this one included.
+    if (!fresh) ++frame_;
+    frameTimes_.push_back(time_);
+    while (time_ - frameTimes_[head_] >= rules_.window - kTimeSlack) ++head_;
+    const auto oldest = static_cast<uint32_t>(frame_ - (frameTimes_.size() - 1 - head_));
+    if (head_ > 256 && head_ * 2 > frameTimes_.size()) {
+        frameTimes_.erase(frameTimes_.begin(), frameTimes_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
 
     const auto& lin = linearTable();
     const auto lumSwing = static_cast<float>(rules_.luminanceSwing);
     const auto darker = static_cast<float>(rules_.darkerBelow);
     const auto redSwing = static_cast<float>(rules_.redSwing);
     constexpr float kNoDarkness = 1e30f;  // red transitions have no darkness condition
-    int counts[2][2] = {{0, 0}, {0, 0}};  // [measure][up, down]
+    std::fill(lum_.histogram.begin(), lum_.histogram.end(), 0);
+    std::fill(red_.histogram.begin(), red_.histogram.end(), 0);
     const uint8_t* p = pixels;
-    for (int i = 0; i < n; ++i, p += channels) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i, p += channels) {
         const float r = lin[p[0]], g = lin[p[1]], b = lin[p[2]];
         const float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
         const float sum = r + g + b;
         const float redness = sum > 0 && r >= 0.8f * sum ? std::max(0.0f, r - g - b) * 320.0f : 0.0f;
-        auto& lt = lum_.tracks[static_cast<std::size_t>(i)];
-        auto& rt = red_.tracks[static_cast<std::size_t>(i)];
         if (fresh) {
-            lt.extreme = y;
-            rt.extreme = redness;
+            lum_.extreme[i] = y;
+            red_.extreme[i] = redness;
             continue;
         }
-        if (const int d = step(lt, y, lumSwing, darker)) ++counts[0][d > 0 ? 0 : 1];
-        if (const int d = step(rt, redness, redSwing, kNoDarkness)) ++counts[1][d > 0 ? 0 : 1];
+        const bool lumTurn = step(lum_.extreme[i], lum_.dir[i], y, lumSwing, darker) != 0;
+        const bool redTurn = step(red_.extreme[i], red_.dir[i], redness, redSwing, kNoDarkness) != 0;
+        // Most pixels hold still: skip their rings unless they hold something.
+        if (lumTurn || lum_.count[i]) ++lum_.histogram[static_cast<std::size_t>(remember(lum_, i, lumTurn, oldest, frame_))];
+        if (redTurn || red_.count[i]) ++red_.histogram[static_cast<std::size_t>(remember(red_, i, redTurn, oldest, frame_))];
     }
-    const int added[2] = {screenTransitions(lum_, counts[0][0], counts[0][1], n),
-                          screenTransitions(red_, counts[1][0], counts[1][1], n)};
-
-    // The window: drop what is a full window old, add this frame's transitions.
-    while (head_ < events_.size() && now_ - events_[head_].time >= rules_.window - kTimeSlack) {
-        --inWindow_[events_[head_].kind];
-        ++head_;
-    }
-    if (head_ > 128 && head_ * 2 > events_.size()) {
-        events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(head_));
-        head_ = 0;
-    }
-    for (int kind = 0; kind < 2; ++kind)
-        for (int k = 0; k < added[kind]; ++k) {
-            events_.push_back({now_, kind});
-            ++inWindow_[kind];
-        }
-    worst_ = std::max(worst_, inWindow_[0]);
-    worstRed_ = std::max(worstRed_, inWindow_[1]);
+    now_[0] = fieldCount(lum_);
+    now_[1] = fieldCount(red_);
+    worst_[0] = std::max(worst_[0], now_[0]);
+    worst_[1] = std::max(worst_[1], now_[1]);
 
     const int limit = 2 * rules_.maxFlashes;
-    const bool over = inWindow_[0] > limit || inWindow_[1] > limit;
+    const bool over = now_[0] > limit || now_[1] > limit;
     if (over) {
         if (!over_) violations_.push_back({frames_ - 1, frames_ - 1, 0, 0});
         Violation& v = violations_.back();
         v.lastFrame = frames_ - 1;
-        v.flashes = std::max(v.flashes, inWindow_[0] / 2.0);
-        v.redFlashes = std::max(v.redFlashes, inWindow_[1] / 2.0);
+        v.flashes = std::max(v.flashes, now_[0] / 2.0);
+        v.redFlashes = std::max(v.redFlashes, now_[1] / 2.0);
     }
     over_ = over;
 }

@@ -7,18 +7,22 @@
 //   each frame: meter.addFrame(pixels.data(), w, h, 4, 1.0 / 60);
 //   at the end: write meter.reportJson()
 //
-// How the rule is applied:
+// How the rule is applied (docs/ARCHITECTURE.md, "Flash safety"):
 // - Every pixel's relative luminance (sRGB, 0..1) is followed on its own. A transition
 //   is a swing of at least 0.1 from the pixel's last extreme, against the direction it
 //   last moved, where the darker of the two ends is below 0.8.
 // - A red transition is the same on the pixel's red value, (R - G - B) x 320 of the linear
 //   channels when red makes up at least 80 % of R + G + B (else 0), swinging more than 20.
-// - Pixels flash together when their transitions in one direction fall within
-//   `togetherFrames` consecutive frames. When more than `area` of the picture does so the
-//   screen makes one transition that way; the next one counts only in the other direction.
-// - A flash is a pair of transitions: more than `maxFlashes` flashes (more than twice as
-//   many transitions) in any window of `window` seconds of frame time is a violation.
-//   Overlapping windows over the limit make one violation, reported as one entry.
+// - A flash is a pair of transitions of the same pixel. Each pixel keeps the transitions
+//   of the last `window` seconds of frame time. The picture flashes N times in that
+//   window when, inside one field of view, more than `area` of the picture's pixels have
+//   each made at least 2N transitions (in step or not: the safe side). The field is a
+//   square of 4 x `area` of the picture, since `area` stands for a quarter of a 10 degree
+//   field. A moving edge changes each pixel once and so is no flash; the same spot going
+//   back and forth is.
+// - More than `maxFlashes` flashes in a window, general or red, is over the limit. A
+//   stretch of consecutive frames whose windows are over the limit is one violation,
+//   reported as one entry.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,71 +35,73 @@ public:
         double luminanceSwing = 0.1;
         double darkerBelow = 0.8;
         double redSwing = 20;
-        double area = 0.05;        // of the picture, exceeded
-        int togetherFrames = 3;
-        double window = 1.0;       // seconds
+        double area = 0.05;   // of the picture, exceeded
+        double window = 1.0;  // seconds
         int maxFlashes = 3;
     };
-    // One stretch of overlapping one-second windows over the limit.
+    // One stretch of frames whose one-second windows are over the limit.
     struct Violation {
         long long firstFrame = 0;  // the frame that ended the first window over the limit
         long long lastFrame = 0;   // and the last one
         double flashes = 0;        // the worst window's counts
         double redFlashes = 0;
     };
+    // A pixel remembers this many transitions a window; counts stop there (30 flashes a
+    // second, every frame at 60 Hz, is the most a 60 Hz screen can show).
+    static constexpr int kHistory = 64;
 
     FlashMeter() : FlashMeter(Rules{}) {}
     explicit FlashMeter(const Rules& rules);
 
     // `pixels`: `height` rows of `width` pixels of `channels` (3 or 4) bytes, the first
     // three red, green, blue. `dt`: how long the previous frame was shown (seconds). A
-    // change of size starts the pixels' history afresh (the screen's counts go on).
+    // change of size starts the pixels' history afresh (the violations found so far stay).
     void addFrame(const uint8_t* pixels, int width, int height, int channels, double dt);
 
     long long frames() const { return frames_; }
     int violations() const { return static_cast<int>(violations_.size()); }
     const std::vector<Violation>& violationWindows() const { return violations_; }
-    double worstFlashesPerSecond() const { return worst_ / 2.0; }
-    double worstRedFlashesPerSecond() const { return worstRed_ / 2.0; }
+    double worstFlashesPerSecond() const { return worst_[0] / 2.0; }
+    double worstRedFlashesPerSecond() const { return worst_[1] / 2.0; }
     // Flashes in the window ending at the last frame.
-    double flashesNow() const { return static_cast<double>(inWindow_[0]) / 2.0; }
-    double redFlashesNow() const { return static_cast<double>(inWindow_[1]) / 2.0; }
+    double flashesNow() const { return now_[0] / 2.0; }
+    double redFlashesNow() const { return now_[1] / 2.0; }
 
     // {"frames","violations","worstFlashesPerSecond","worstRedFlashesPerSecond","windows":[...]}
     std::string reportJson() const;
 
 private:
-    // Per pixel, per measure: the extreme since the last transition and the way it moves.
-    struct Track {
-        float extreme = 0;
-        int8_t dir = 0;  // +1 rising, -1 falling, 0 not yet moved
-    };
-    // One measure (luminance or red) across the picture.
+    // One measure (luminance or red) across the picture, per pixel: the extreme since the
+    // last transition, the way it last moved, and a ring of its recent transitions' frames.
     struct Measure {
-        std::vector<Track> tracks;
-        std::vector<int> ups, downs;  // pixels' transitions in each of the last frames
-        int screenDir = 0;
+        std::vector<float> extreme;
+        std::vector<int8_t> dir;  // +1 rising, -1 falling, 0 not yet moved
+        std::vector<uint8_t> head, count;
+        std::vector<uint32_t> ring;  // kHistory frames per pixel
+        std::vector<int> histogram;  // pixels by transitions in the window
     };
+    // The most transitions that more than `area` of the picture reaches inside one field.
+    int fieldCount(const Measure& m);
     void resize(int pixels);
-    // Updates a pixel's track; +1 / -1 for a transition this frame, else 0.
-    static int step(Track& t, float v, float swing, float darkerBelow);
-    // Adds this frame's pixel counts; returns the screen's transitions now (0 to 2).
-    int screenTransitions(Measure& m, int ups, int downs, int pixels);
+    // Updates a pixel's extreme; +1 / -1 for a transition this frame, else 0.
+    static int step(float& extreme, int8_t& dir, float v, float swing, float darkerBelow);
+    // Drops the pixel's transitions older than the window, adds this frame's, and returns
+    // how many it has in the window now.
+    int remember(Measure& m, std::size_t i, bool transition, uint32_t oldest, uint32_t frame);
+    // The transitions that more than `area` of the pixels reach, from the histogram.
+    int screenCount(const Measure& m, int pixels) const;
 
     Rules rules_;
     Measure lum_, red_;
-    int pixels_ = -1;
-    int slot_ = 0;  // ring position of the current frame in ups/downs
+    int pixels_ = -1, width_ = 0, height_ = 0, field_ = 1;
+    std::vector<int> sums_;  // summed-area table of the pixels at a count, (w+1) x (h+1)
     long long frames_ = 0;
-    double now_ = 0;
-    struct Event {
-        double time;
-        int kind;  // 0 luminance, 1 red
-    };
-    std::vector<Event> events_;  // screen transitions inside the window, oldest first
+    uint32_t frame_ = 0;  // frames since the pixels' history began
+    double time_ = 0;
+    // Times of the frames still inside the window, oldest at `head_`.
+    std::vector<double> frameTimes_;
     std::size_t head_ = 0;
-    int inWindow_[2] = {0, 0};
-    int worst_ = 0, worstRed_ = 0;
+    int now_[2] = {0, 0}, worst_[2] = {0, 0};
     bool over_ = false;
     std::vector<Violation> violations_;
 };

@@ -8,6 +8,7 @@
 #include "platform/render_model.h"
 #include "platform/scene.h"
 #include "platform/widgets/image.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -25,17 +26,25 @@ void bombflashUI::onStart() {
     if (!camera) engine::logLine("bombflashUI on '" + object().path() + "': no camera; the flash uses white");
 }
 
-void bombflashUI::paint(engine::Color c) {
+engine::Color* bombflashUI::colour() {
     // An interface image, or a plain sprite.
-    if (auto* image = getComponent<engine::Image>()) image->color = c;
-    else if (auto* sprite = getComponent<engine::SpriteRenderer>()) sprite->color = c;
+    if (auto* image = getComponent<engine::Image>()) return &image->color;
+    if (auto* sprite = getComponent<engine::SpriteRenderer>()) return &sprite->color;
+    return nullptr;
+}
+
+void bombflashUI::paint(engine::Color c) {
+    if (engine::Color* shown = colour()) rhythm_.show(*shown, c, ComfortSettings::reduceFlashing);
 }
 
 void bombflashUI::onFrame() {
     const engine::Time& t = time();
-    if (!rhythm_.frame(Timer, t.deltaTime, t.time, startSwitch)) return;
-    const engine::Camera* cam = camera.get();
-    paint(cam ? contrastFor(cam->backgroundColor) : engine::Color::white());
+    if (rhythm_.frame(Timer, t.deltaTime, t.time, startSwitch)) {
+        const engine::Camera* cam = camera.get();
+        paint(cam ? contrastFor(cam->backgroundColor) : engine::Color::white());
+    }
+    if (ComfortSettings::reduceFlashing)
+        if (engine::Color* shown = colour()) rhythm_.glide(*shown, t.deltaTime);
 }
 
 void bombflashUI::onLateFrame() {

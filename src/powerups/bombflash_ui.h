@@ -29,6 +29,7 @@ public:
 
 private:
     void paint(engine::Color c);
+    engine::Color* colour();
     FlashRhythm rhythm_;
 };
 

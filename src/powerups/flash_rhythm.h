@@ -5,6 +5,13 @@
 // each one restarts the timer when it ends; so red lasts until the last of them is over,
 // about twice `startSwitch`. The waits end in the order they began, one a frame, so two
 // times stand for all of them and the flash allocates nothing.
+//
+// With "Reduce flashing" the colour glides to each new one over about a quarter second
+// instead of switching: the warning keeps its rhythm and its red, without the hard cut.
+#include <algorithm>
+
+#include "platform/math.h"
+
 namespace vorsilt {
 
 struct FlashRhythm {
@@ -29,6 +36,20 @@ struct FlashRhythm {
         if (now >= lastEnd) pending = false;
         return true;
     }
+
+    // Shows `c`: at once, or (`soft`) as the colour `glide` moves towards.
+    void show(engine::Color& colour, engine::Color c, bool soft) {
+        target = c;
+        hasTarget = true;
+        if (!soft) colour = c;
+    }
+    void glide(engine::Color& colour, float deltaTime) const {
+        if (hasTarget) colour = engine::lerp(colour, target, std::min(1.0f, deltaTime * kGlideRate));
+    }
+
+    static constexpr float kGlideRate = 8;  // per second: 0.25 s goes 86 % of the way
+    engine::Color target;
+    bool hasTarget = false;
 };
 
 }  // namespace vorsilt

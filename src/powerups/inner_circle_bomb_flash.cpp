@@ -5,6 +5,7 @@
 #include "platform/render_model.h"
 #include "platform/scene.h"
 #include "progression/background_manager.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -24,8 +25,10 @@ bool InnerCircleBombFlash::enemyIsDead() const {
 void InnerCircleBombFlash::onFrame() {
     const engine::Time& t = time();
     auto* sprite = getComponent<engine::SpriteRenderer>();
+    const bool soft = ComfortSettings::reduceFlashing;
     if (rhythm_.frame(Timer, t.deltaTime, t.time, startSwitch) && sprite)
-        sprite->color = BackgroundManager::GetInvertColor();
+        rhythm_.show(sprite->color, BackgroundManager::GetInvertColor(), soft);
+    if (soft && sprite) rhythm_.glide(sprite->color, t.deltaTime);
     if (enemyIsDead()) {
         const engine::Vec3 s = object().localScale();
         object().setLocalScale(engine::lerp(s, engine::Vec3{0, 0, 0}, t.deltaTime * animationSpeed));
@@ -34,7 +37,8 @@ void InnerCircleBombFlash::onFrame() {
 
 void InnerCircleBombFlash::onLateFrame() {
     if (rhythm_.late(Timer, time().time, startSwitch))
-        if (auto* sprite = getComponent<engine::SpriteRenderer>()) sprite->color = engine::Color::red();
+        if (auto* sprite = getComponent<engine::SpriteRenderer>())
+            rhythm_.show(sprite->color, engine::Color::red(), ComfortSettings::reduceFlashing);
 }
 
 VORSILT_REGISTER(InnerCircleBombFlash);

@@ -1,5 +1,7 @@
 #include "powerups/power_up_collect.h"
 
+#include <cmath>
+
 #include "platform/audio_source.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -9,6 +11,7 @@
 #include "progression/background_manager.h"
 #include "run/stats.h"
 #include "run/tags.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -29,6 +32,10 @@ void PowerUpCollect::onCreate() {
 }
 
 void PowerUpCollect::blink(double now) {
+    if (ComfortSettings::reduceFlashing) {
+        pulse();
+        return;
+    }
     auto keepGoing = [this] { return lifeTimer >= 0 && getComponent<engine::SpriteRenderer>() != nullptr; };
     auto phase = [this](int p) -> double {
         auto* sprite = getComponent<engine::SpriteRenderer>();
@@ -40,8 +47,22 @@ void PowerUpCollect::blink(double now) {
         return static_cast<double>(blinkDelay) * lifeTimer;
     };
     auto finished = [this] { world().destroy(object()); };
-    if (lifeTimer < 3.5f) blinks_.start(now, 2, keepGoing, phase, finished);
+    if (lifeTimer < kBlinkFrom) blinks_.start(now, 2, keepGoing, phase, finished);
     blinks_.stepDue(now, 2, keepGoing, phase, finished);
+}
+
+// Reduce flashing: instead of the thickening flicker, the last seconds are a slow pulse
+// of the sprite's opacity (once a second, never fully gone); the end comes as before.
+void PowerUpCollect::pulse() {
+    blinks_.clear();
+    if (lifeTimer >= kBlinkFrom) return;
+    auto* sprite = getComponent<engine::SpriteRenderer>();
+    if (lifeTimer < 0 || !sprite) {
+        world().destroy(object());
+        return;
+    }
+    const float phase = (kBlinkFrom - lifeTimer) * kPulseHz * 2 * engine::kPi;
+    sprite->color = {1, 1, 1, 0.7f + 0.3f * std::cos(phase)};
 }
 
 void PowerUpCollect::onFrame() {

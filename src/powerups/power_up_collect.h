@@ -36,8 +36,12 @@ public:
     void onTriggerEnter(engine::Collider& other) override;
     static void reflect(engine::Reflect<PowerUpCollect>& r);
 
+    static constexpr float kBlinkFrom = 3.5f;  // seconds of life left when the blinking starts
+    static constexpr float kPulseHz = 1;       // the softer pulse's rate, with "Reduce flashing"
+
 private:
     void blink(double now);
+    void pulse();
     BlinkSequences blinks_;
     bool collected_ = false;
 };

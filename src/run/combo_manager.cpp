@@ -16,6 +16,7 @@
 #include "run/side_border.h"
 #include "run/stats.h"
 #include "run/time_manager.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 namespace {
@@ -76,11 +77,14 @@ engine::Routine ComboManager::Rush() {
     rushTime += rushesEnabledGame;
 
     // Colour fades step by the engine's scale, once a frame: faster rushes darken faster.
+    // Reduce flashing turns the near-instant swing to black and back into fades of a few
+    // seconds, by frame time.
     float elapsed = 0;
     while (elapsed < static_cast<float>(rushTime)) {
         co_await engine::endOfFrame();
-        BackgroundManager::BGColor =
-            engine::lerp(BackgroundManager::BGColor, engine::Color::black(), world().timeScale() * 0.3f);
+        const float toBlack = ComfortSettings::reduceFlashing ? std::min(1.0f, time().deltaTime * kSoftFadeRate)
+                                                              : world().timeScale() * 0.3f;
+        BackgroundManager::BGColor = engine::lerp(BackgroundManager::BGColor, engine::Color::black(), toBlack);
         SideBorder::AdjustSideBorderColor(engine::Color::white());
         elapsed += time().deltaTime;
     }
@@ -88,11 +92,16 @@ engine::Routine ComboManager::Rush() {
     SideBorder::comboValue = 0;
     ShakeBehavior::TriggerShake();
     elapsed = 0;
+    const engine::Color expiryFrom = BackgroundManager::BGColor;
     while (elapsed < static_cast<float>(expireTime)) {
         co_await engine::endOfFrame();
         TimeManager::request(TimeManager::Ask::RushExpiry, 1 + 0.3f * elapsed);
+        // Softly: a straight fade to white over the whole expiry.
         BackgroundManager::BGColor =
-            engine::lerp(BackgroundManager::BGColor, engine::Color::white(), world().timeScale() * 0.1f);
+            ComfortSettings::reduceFlashing
+                ? engine::lerp(expiryFrom, engine::Color::white(),
+                               std::min(1.0f, (elapsed + time().deltaTime) / static_cast<float>(expireTime)))
+                : engine::lerp(BackgroundManager::BGColor, engine::Color::white(), world().timeScale() * 0.1f);
         SideBorder::SetColor(engine::Color::white());
         elapsed += time().deltaTime;
     }

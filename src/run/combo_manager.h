@@ -37,6 +37,7 @@ public:
     static constexpr int kPointsToCountdown = 10;  // past the armed value
     static constexpr float kCountdownSeconds = 3;
     static constexpr float kMaxComboSpeed = 2.2f;
+    static constexpr float kSoftFadeRate = 1.2f;  // per second, with "Reduce flashing"
 
     void onEnable() override;
     void onFrame() override;

@@ -1,5 +1,7 @@
 #include "run/loss_conditions.h"
 
+#include <algorithm>
+
 #include "enemies/enemy_bullet_collides.h"
 
 #include "platform/audio_source.h"
@@ -14,6 +16,7 @@
 #include "run/stats.h"
 #include "run/tags.h"
 #include "run/time_manager.h"
+#include "ui/comfort_settings.h"
 #include "ui/vibrate.h"
 
 namespace vorsilt {
@@ -23,6 +26,10 @@ using engine::Color;
 namespace {
 
 constexpr Color kHurtBackground{1, 0, 0, 0.7f};
+// Reduce flashing: a light red veil that fades in (kSoftRise of alpha a second) rather
+// than a strong one at once; the ship's own red tint still says "hurt".
+constexpr float kSoftHurtAlpha = 0.22f;
+constexpr float kSoftRise = 1.0f;
 
 // Tints and flashes are presentation: a missing piece (reported at start) must not stop
 // the hurt period from running its course.
@@ -95,8 +102,13 @@ void LossConditions::becomeHurt() {
     lifeTimer = startLifeTime;
     hurt = true;
     if (hurtBackground) {
+        const bool showing = hurtBackground->activeSelf();
         hurtBackground->setActive(true);
-        if (auto* sprite = spriteOf(hurtBackground)) sprite->color = kHurtBackground;
+        if (auto* sprite = spriteOf(hurtBackground)) {
+            // Softly, from wherever a fading veil still is (or from nothing).
+            const float from = showing ? std::min(sprite->color.a, kSoftHurtAlpha) : 0.0f;
+            sprite->color = ComfortSettings::reduceFlashing ? Color{1, 0, 0, from} : kHurtBackground;
+        }
     }
     if (hurtExhaust) hurtExhaust->setActive(true);
     if (Exhaust) Exhaust->setActive(false);
@@ -145,6 +157,9 @@ void LossConditions::onFrame() {
             tintPlayer(Color::red());
         }
         lifeTimer -= time().deltaTime;
+        if (ComfortSettings::reduceFlashing && hurtBackground && hurtBackground->activeSelf())
+            if (auto* sprite = spriteOf(hurtBackground))
+                sprite->color.a = std::min(kSoftHurtAlpha, sprite->color.a + time().unscaledDeltaTime * kSoftRise);
     } else if (hurtBackground && hurtBackground->activeSelf()) {
         fadeHurtBackground();
     }

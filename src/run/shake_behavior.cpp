@@ -2,6 +2,7 @@
 
 #include "platform/reflect.h"
 #include "platform/scene.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -26,7 +27,14 @@ void ShakeBehavior::onEnable() {
 
 void ShakeBehavior::onFrame() {
     engine::Object& target = t.deref();
-    if (shakeDuration > 0) {
+    // Either comfort setting holds the camera still: a shake moves every edge on screen
+    // back and forth, which is motion and flashing at once. The shake's time runs out all
+    // the same.
+    const bool still = ComfortSettings::reduceMotion || ComfortSettings::reduceFlashing;
+    if (shakeDuration > 0 && still) {
+        shakeDuration -= time().unscaledDeltaTime * dampingSpeed;
+        target.setLocalPosition(initialPosition);
+    } else if (shakeDuration > 0) {
         target.setLocalPosition(initialPosition + random_.insideUnitSphere() * shakeMagnitude);
         // Real time: the shake plays out during pauses and after death.
         shakeDuration -= time().unscaledDeltaTime * dampingSpeed;

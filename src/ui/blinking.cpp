@@ -5,6 +5,7 @@
 #include "platform/render_model.h"
 #include "platform/time.h"
 #include "ui/own_component.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -12,8 +13,13 @@ void Blinking::onFrame() {
     auto& sprite = ownComponent<engine::SpriteRenderer>(*this);
     if (!hold) {
         hold = true;
-        int r = random().range(1, blinkOccurance);
-        if (r == 1) {
+        const int r = random().range(1, blinkOccurance);
+        // Reduce flashing: the draw still happens (a run is the same either way), the
+        // sprite stays shown and upright.
+        if (ComfortSettings::reduceFlashing) {
+            sprite.setEnabled(true);
+            sprite.flipY = false;
+        } else if (r == 1) {
             sprite.setEnabled(false);
             sprite.flipY = false;
         } else {

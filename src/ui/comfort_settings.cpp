@@ -1,18 +1,24 @@
 #include "ui/comfort_settings.h"
 
+#include "platform/effects.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
 #include "run/keys.h"
 
 namespace vorsilt {
 
+void ComfortSettings::showFlashing(bool reduce) {
+    reduceFlashing = reduce;
+    engine::EffectsSystem::steady = reduce;
+}
+
 void ComfortSettings::load(engine::Store& store) {
-    reduceFlashing = forced_ || store.getInt(keys::ReduceFlashing) == 1;
+    showFlashing(forced_ || store.getInt(keys::ReduceFlashing) == 1);
     reduceMotion = store.getInt(keys::ReduceMotion) == 1;
 }
 
 void ComfortSettings::setReduceFlashing(engine::Store& store, bool on) {
-    reduceFlashing = on;
+    showFlashing(on);
     forced_ = false;  // the player's own choice wins from now on
     store.setInt(keys::ReduceFlashing, on ? 1 : 0);
 }
@@ -24,11 +30,12 @@ void ComfortSettings::setReduceMotion(engine::Store& store, bool on) {
 
 void ComfortSettings::forceReduceFlashing() {
     forced_ = true;
-    reduceFlashing = true;
+    showFlashing(true);
 }
 
 void ComfortSettings::resetStatics() {
-    reduceFlashing = reduceMotion = forced_ = false;
+    showFlashing(false);
+    reduceMotion = forced_ = false;
 }
 
 VORSILT_SHARED_RESET(&ComfortSettings::resetStatics);

@@ -27,6 +27,8 @@ public:
     static void resetStatics();
 
 private:
+    // The flag and the renderer's steady effects together.
+    static void showFlashing(bool reduce);
     static inline bool forced_ = false;
 };
 

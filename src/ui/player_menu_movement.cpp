@@ -5,6 +5,7 @@
 #include "platform/reflect.h"
 #include "platform/scene.h"
 #include "platform/time.h"
+#include "ui/comfort_settings.h"
 
 namespace vorsilt {
 
@@ -32,6 +33,8 @@ void PlayerMenuMovement::onCreate() {
 }
 
 void PlayerMenuMovement::onFrame() {
+    // Reduce motion: the decorative ship waits where it is.
+    if (ComfortSettings::reduceMotion) return;
     engine::Camera& c = camera();
     const float s = c.orthographicSize, a = c.aspect();
     engine::Object& o = object();

@@ -2,6 +2,7 @@
 // too often, over too large an area, or in saturated red fails; the rest passes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -87,24 +88,60 @@ TEST(FlashMeter, RedIsMeasuredOnItsOwn) {
     EXPECT_GT(m.violations(), 0);
 }
 
-TEST(FlashMeter, AreasFlashTogetherOnlyWhenTheyChangeAtOnce) {
-    // Two icons of 2 % each, blinking at 5 Hz in opposite phases: each alone is small,
-    // and they never change the same way at the same time.
+TEST(FlashMeter, TheAreaIsWhatFlashesTooOftenInOneFieldOfView) {
+    // Two icons 10 pixels wide blinking at 5 Hz in opposite phases: they never change the
+    // same way at once, yet each spot flashes too often, so their areas add up when both
+    // fit in one field (a square of a fifth of the picture, 24 x 24 here).
+    struct Case {
+        const char* what;
+        int rows;  // of each icon
+        int x2, y2;  // where the second one starts
+        bool fails;
+    } cases[] = {
+        {"two icons of 2 % side by side", 6, 12, 0, false},
+        {"two icons of 3 % side by side", 9, 12, 0, true},
+        {"two icons of 3 % in far corners", 9, kW - 10, kH - 9, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FlashMeter meter;
+        std::vector<uint8_t> px(kW * kH * 3);
+        auto paint = [&](int x0, int y0, bool lit) {
+            for (int y = y0; y < y0 + c.rows; ++y)
+                for (int x = x0; x < x0 + 10; ++x) {
+                    uint8_t* p = &px[static_cast<std::size_t>((y * kW + x) * 3)];
+                    p[0] = p[1] = p[2] = lit ? 255 : 0;
+                }
+        };
+        for (int f = 0; f < 180; ++f) {
+            std::fill(px.begin(), px.end(), 0);
+            const bool phase = (f / 6) % 2 == 0;
+            paint(0, 0, phase);
+            paint(c.x2, c.y2, !phase);
+            meter.addFrame(px.data(), kW, kH, 3, kDt);
+        }
+        EXPECT_EQ(meter.violations() > 0, c.fails);
+    }
+}
+
+TEST(FlashMeter, AnEdgeSweepingOverTheScreenIsNoFlash) {
+    // A dark ring spreading from the middle over a white screen (a shock wave): every
+    // spot darkens and brightens once, many spots at once, on every frame of it.
     FlashMeter meter;
     std::vector<uint8_t> px(kW * kH * 3);
-    for (int f = 0; f < 180; ++f) {
-        std::fill(px.begin(), px.end(), 0);
-        const bool phase = (f / 6) % 2 == 0;
-        for (int y = 0; y < 6; ++y)
-            for (int x = 0; x < 20; ++x) {
-                const bool first = x < 10 ? phase : !phase;
-                uint8_t* p = &px[static_cast<std::size_t>(((y + (x < 10 ? 0 : 30)) * kW + x) * 3)];
-                p[0] = p[1] = p[2] = first ? 255 : 0;
+    for (int f = 0; f < 120; ++f) {
+        const double outer = f * 1.2, inner = outer - 6;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const double d = std::hypot(x - kW / 2.0, y - kH / 2.0);
+                const uint8_t v = d < outer && d >= inner ? 20 : 255;
+                uint8_t* p = &px[static_cast<std::size_t>((y * kW + x) * 3)];
+                p[0] = p[1] = p[2] = v;
             }
         meter.addFrame(px.data(), kW, kH, 3, kDt);
     }
     EXPECT_EQ(meter.violations(), 0);
-    EXPECT_DOUBLE_EQ(meter.worstFlashesPerSecond(), 0);
+    EXPECT_DOUBLE_EQ(meter.worstFlashesPerSecond(), 1);
 }
 
 TEST(FlashMeter, SlowFadesAreOneTransitionEach) {

@@ -39,6 +39,10 @@ void RenderSystem::render(World& world) {
             weight = v->weight;
         }
     post_ = PostSettings::from(profile, weight, static_cast<float>(world.time().unscaledTime));
+    if (EffectsSystem::steady) {
+        post_.chroma = false;
+        post_.time = 0;
+    }
     renderer_.draw(list_, post_, width_, height_);
     drawn_ = hasFrame_ = true;
     if (watcher_) {
