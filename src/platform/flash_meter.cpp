@@ -43,6 +43,8 @@ void FlashMeter::resize(int pixels) {
     const auto n = static_cast<std::size_t>(pixels);
     for (Measure* m : {&lum_, &red_}) {
         m->extreme.assign(n, 0);
+        m->last.assign(n, 0);
+        m->before.assign(n, 0);
         m->dir.assign(n, 0);
         m->head.assign(n, 0);
         m->count.assign(n, 0);
@@ -75,6 +77,26 @@ int FlashMeter::step(float& extreme, int8_t& dir, float v, float swing, float da
         return 1;
     }
     return 0;
+}
+
+bool FlashMeter::movedIn(const Measure& m, std::size_t i, float v, float swing) const {
+    // Moved: the pixel jumped this frame, what it shows now was beside it a frame ago, and
+    // what it showed then is beside it now. A fade (small steps) never is; nor is a spot
+    // that lights up or goes out on its own.
+    const float near = swing * 0.5f, was = m.before[i];
+    if (std::fabs(v - was) < near) return false;
+    const int x = static_cast<int>(i % static_cast<std::size_t>(width_));
+    const int y = static_cast<int>(i / static_cast<std::size_t>(width_));
+    bool came = false, went = false;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int nx = x + dx, ny = y + dy;
+            if ((dx == 0 && dy == 0) || nx < 0 || ny < 0 || nx >= width_ || ny >= height_) continue;
+            const auto j = static_cast<std::size_t>(ny * width_ + nx);
+            came = came || std::fabs(m.before[j] - v) < near;
+            went = went || std::fabs(m.last[j] - was) < near;
+        }
+    return came && went;
 }
 
 int FlashMeter::remember(Measure& m, std::size_t i, bool transition, uint32_t oldest, uint32_t frame) {
@@ -163,19 +185,26 @@ void FlashMeter::addFrame(const uint8_t* pixels, int width, int height, int chan
     constexpr float kNoDarkness = 1e30f;  // red transitions have no darkness condition
     std::fill(lum_.histogram.begin(), lum_.histogram.end(), 0);
     std::fill(red_.histogram.begin(), red_.histogram.end(), 0);
+    lum_.before.swap(lum_.last);
+    red_.before.swap(red_.last);
     const uint8_t* p = pixels;
     for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i, p += channels) {
         const float r = lin[p[0]], g = lin[p[1]], b = lin[p[2]];
-        const float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        lum_.last[i] = 0.2126f * r + 0.7152f * g + 0.0722f * b;
         const float sum = r + g + b;
-        const float redness = sum > 0 && r >= 0.8f * sum ? std::max(0.0f, r - g - b) * 320.0f : 0.0f;
+        red_.last[i] = sum > 0 && r >= 0.8f * sum ? std::max(0.0f, r - g - b) * 320.0f : 0.0f;
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        const float y = lum_.last[i], redness = red_.last[i];
         if (fresh) {
             lum_.extreme[i] = y;
             red_.extreme[i] = redness;
             continue;
         }
-        const bool lumTurn = step(lum_.extreme[i], lum_.dir[i], y, lumSwing, darker) != 0;
-        const bool redTurn = step(red_.extreme[i], red_.dir[i], redness, redSwing, kNoDarkness) != 0;
+        const bool lumTurn = step(lum_.extreme[i], lum_.dir[i], y, lumSwing, darker) != 0 &&
+                             !movedIn(lum_, i, y, lumSwing);
+        const bool redTurn = step(red_.extreme[i], red_.dir[i], redness, redSwing, kNoDarkness) != 0 &&
+                             !movedIn(red_, i, redness, redSwing);
         // Most pixels hold still: skip their rings unless they hold something.
         if (lumTurn || lum_.count[i]) ++lum_.histogram[static_cast<std::size_t>(remember(lum_, i, lumTurn, oldest, frame_))];
         if (redTurn || red_.count[i]) ++red_.histogram[static_cast<std::size_t>(remember(red_, i, redTurn, oldest, frame_))];

@@ -20,6 +20,13 @@
 //   square of 4 x `area` of the picture, since `area` stands for a quarter of a 10 degree
 //   field. A moving edge changes each pixel once and so is no flash; the same spot going
 //   back and forth is.
+// - Motion is not flashing: a pixel's transition is not counted when it jumped this frame,
+//   the value it turns to was (within half a swing) in a neighbouring pixel on the frame
+//   before, and the value it had is in a neighbouring pixel now: something moved over it
+//   by at most a pixel of the reduced picture. Faster motion still counts. The price: a
+//   fine pattern whose light and dark parts swap places (a chequerboard of squares a
+//   reduced pixel or two wide) looks like motion and is undercounted, and patterns finer
+//   than a reduced pixel are averaged away before the meter sees them.
 // - More than `maxFlashes` flashes in a window, general or red, is over the limit. A
 //   stretch of consecutive frames whose windows are over the limit is one violation,
 //   reported as one entry.
@@ -75,6 +82,7 @@ private:
     // last transition, the way it last moved, and a ring of its recent transitions' frames.
     struct Measure {
         std::vector<float> extreme;
+        std::vector<float> last, before;  // this frame's values and the previous frame's
         std::vector<int8_t> dir;  // +1 rising, -1 falling, 0 not yet moved
         std::vector<uint8_t> head, count;
         std::vector<uint32_t> ring;  // kHistory frames per pixel
@@ -85,6 +93,8 @@ private:
     void resize(int pixels);
     // Updates a pixel's extreme; +1 / -1 for a transition this frame, else 0.
     static int step(float& extreme, int8_t& dir, float v, float swing, float darkerBelow);
+    // True when the value pixel `i` turned to was beside it on the frame before.
+    bool movedIn(const Measure& m, std::size_t i, float v, float swing) const;
     // Drops the pixel's transitions older than the window, adds this frame's, and returns
     // how many it has in the window now.
     int remember(Measure& m, std::size_t i, bool transition, uint32_t oldest, uint32_t frame);
