@@ -57,10 +57,10 @@ void BM_FlashMeter(benchmark::State& state) {
         meter.addFrame(frames[f].data(), w, h, 4, 1.0 / 60);
         f = (f + 1) % kFrames;
     }
+    // Seconds a frame, as a share of a 60 fps frame's 1/60 s, in percent.
+    state.counters["pct_of_60fps_frame"] = benchmark::Counter(
+        100.0 * 60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["violations"] = meter.violations();
-    state.counters["share_of_60fps_frame_%"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * 100.0 / 60.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FlashMeter)->Args({67, 120})->Args({135, 240})->Unit(benchmark::kMicrosecond);
 

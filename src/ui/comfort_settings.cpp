@@ -33,6 +33,11 @@ void ComfortSettings::forceReduceFlashing() {
     showFlashing(true);
 }
 
+void ComfortSettings::keepIn(engine::Store& store) {
+    if (reduceFlashing && !forced_) store.setInt(keys::ReduceFlashing, 1);
+    if (reduceMotion) store.setInt(keys::ReduceMotion, 1);
+}
+
 void ComfortSettings::resetStatics() {
     showFlashing(false);
     reduceMotion = forced_ = false;

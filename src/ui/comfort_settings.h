@@ -23,6 +23,8 @@ public:
     // `--reduce-flashing`: on for this session whatever the record says; the record is
     // left as it is.
     static void forceReduceFlashing();
+    // Writes the player's own choices back into a record just wiped (the progress reset).
+    static void keepIn(engine::Store& store);
 
     static void resetStatics();
 

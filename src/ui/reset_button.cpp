@@ -8,6 +8,7 @@
 #include "platform/render_model.h"
 #include "run/keys.h"
 #include "run/shake_behavior.h"
+#include "ui/comfort_settings.h"
 #include "ui/vibrate.h"
 
 namespace vorsilt {
@@ -30,6 +31,8 @@ void ResetButton::Reset() {
         engine::Store& s = store();
         s.deleteAll();
         s.setInt(keys::currency, kCurrencyAfterReset);
+        // Progress goes; what a player needs to play safely stays.
+        ComfortSettings::keepIn(s);
         ShakeBehavior::TriggerShake();
         Vibrate::VibrateIfOn();  // the key went with the record, so this stays still
         ShakeBehavior::TriggerShake();

@@ -2,6 +2,7 @@
 // Mesa's software renderer, a scripted run, the last frame written as a PNG.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -11,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
 
 // PNG reading, for this test only.
 #define STB_IMAGE_STATIC
@@ -152,5 +155,35 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
     };
     EXPECT_GT(darkIn(20, 200, 20, 90), 100);
     EXPECT_LT(darkIn(20, 200, 870, 940), 10);
+    fs::remove_all(dir);
+}
+
+TEST(DesktopSmoke, TheFlashReportMeasuresEveryFrameDrawn) {
+    const fs::path dir = fs::path(::testing::TempDir()) / ("vorsilt_flash_report_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string log = (dir / "log.txt").string();
+    // A report that cannot be written is refused before the session starts.
+    const std::string refused = std::string(VORSILT_BINARY) + " play --frames 1 --flash-report " +
+                                (dir / "no/such/dir/report.json").string() + " > " + log + " 2>&1";
+    const int refusedStatus = std::system(refused.c_str());
+    EXPECT_TRUE(WIFEXITED(refusedStatus) && WEXITSTATUS(refusedStatus) == 2) << readAll(log);
+    EXPECT_NE(readAll(log).find("cannot write the flash report"), std::string::npos) << readAll(log);
+
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const std::string report = (dir / "flash.json").string();
+    const std::string command = std::string("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 ") +
+                                "xvfb-run -a -s \"-screen 0 1024x1024x24\" " + VORSILT_BINARY +
+                                " play --scene sc_Game --frames 90 --reduce-flashing --flash-report " + report +
+                                " --record-dir " + (dir / "record").string() + " > " + log + " 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << readAll(log);
+    const auto j = nlohmann::json::parse(readAll(report), nullptr, false);
+    ASSERT_FALSE(j.is_discarded()) << readAll(report);
+    EXPECT_EQ(j["frames"], 90);
+    // The how-to-play panel over a run that is just beginning: nothing flashes.
+    EXPECT_EQ(j["violations"], 0);
+    EXPECT_TRUE(j["worstFlashesPerSecond"].is_number());
+    EXPECT_TRUE(j["worstRedFlashesPerSecond"].is_number());
+    EXPECT_TRUE(j["windows"].is_array());
     fs::remove_all(dir);
 }

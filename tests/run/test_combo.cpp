@@ -2,6 +2,8 @@
 // and the rush displays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "run/tags.h"
 #include "run/time_manager.h"
 #include "run/void_rushes_enabled.h"
+#include "ui/comfort_settings.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -363,4 +366,36 @@ TEST_F(ComboTest, ArmingReachesTheManagerOfTheRunNowLoaded) {
     ASSERT_NE(next, nullptr);
     hitAt(121);
     EXPECT_TRUE(next->enabled());
+}
+
+TEST_F(ComboTest, WithReduceFlashingTheRushFadesTheBackgroundInsteadOfSwingingIt) {
+    // Per frame, the largest step of the background's brightness: the rush as shipped
+    // swings to black within a few frames; softened, it fades over seconds and the expiry
+    // still ends on white. The rush's rules (speed, length, pay) are the same.
+    struct Case {
+        bool reduce;
+        float maxStepAbove, maxStepBelow;
+    } cases[] = {{false, 0.15f, 1.0f}, {true, 0.0f, 0.05f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reduce ? "reduce flashing" : "as shipped");
+        ComfortSettings::reduceFlashing = c.reduce;
+        BackgroundManager::BGColor = Color::white();
+        Stats::score = 0;
+        float step = 0, last = BackgroundManager::BGColor.r, darkest = 1;
+        hitAt(121);
+        hitAt(132);
+        int frames = 0;
+        while ((frames == 0 || manager->enabled()) && frames < 60 * 60) {
+            world.frame(kFrame);
+            ++frames;
+            step = std::max(step, std::fabs(BackgroundManager::BGColor.r - last));
+            last = BackgroundManager::BGColor.r;
+            darkest = std::min(darkest, last);
+        }
+        EXPECT_GT(step, c.maxStepAbove);
+        EXPECT_LE(step, c.maxStepBelow);
+        EXPECT_LT(darkest, 0.2f) << "the rush still darkens the screen";
+        EXPECT_NEAR(BackgroundManager::BGColor.r, 1.0f, 0.02f) << "and the expiry brings it back";
+        EXPECT_EQ(Stats::score, int64_t{Stats::voidRushesComplete} * 100);
+    }
 }

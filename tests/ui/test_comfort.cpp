@@ -24,6 +24,7 @@
 #include "ui/blinking.h"
 #include "ui/comfort_settings.h"
 #include "ui/invert.h"
+#include "ui/reset_button.h"
 
 using namespace vorsilt;
 using engine::Color;
@@ -82,6 +83,13 @@ TEST_F(ComfortContent, SettingsSwitchesStoreTheChoiceAndApplyItAtOnce) {
     // Reduce flashing also steadies the renderer's full-screen effects.
     toggleAt("Settings/ReduceFlashing")->setIsOn(true);
     EXPECT_TRUE(engine::EffectsSystem::steady);
+    // Resetting the progress (three presses) keeps the comfort settings.
+    engine::Object* reset = world.find("Canvas")->findChild("Settings/Reset");
+    ASSERT_NE(reset, nullptr);
+    for (int i = 0; i < 3; ++i) reset->getComponent<ResetButton>()->Reset();
+    EXPECT_EQ(world.store().getInt(keys::ReduceFlashing), 1);
+    EXPECT_FALSE(world.store().hasKey(keys::ReduceMotion)) << "off, and off it stays";
+    EXPECT_TRUE(ComfortSettings::reduceFlashing);
 }
 
 TEST_F(ComfortContent, TheRecordHoldsFromLaunchAndTheSwitchesShowIt) {
