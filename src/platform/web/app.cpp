@@ -46,6 +46,7 @@ public:
     void resize();
     void renderAudio(float* out, int frames) { mixer_.render(out, frames); }
     std::string state();
+    std::string where(const char* name);
 
 private:
     Vec2 toPixels(double x, double y) const { return map_.toPixels(static_cast<float>(x), static_cast<float>(y)); }
@@ -245,6 +246,10 @@ std::string Session::state() {
     return automationState(world_, [this](Vec2 p) { return map_.toPoints(p); }).dump();
 }
 
+std::string Session::where(const char* name) {
+    return automationWhere(world_, name, [this](Vec2 p) { return map_.toPoints(p); }).dump();
+}
+
 // ---- the page ----------------------------------------------------------------------------------
 
 Page::Page() = default;
@@ -320,6 +325,12 @@ EMSCRIPTEN_KEEPALIVE void vorsilt_audio_render(float* out, int frames) {
 EMSCRIPTEN_KEEPALIVE const char* vorsilt_state() {
     static std::string text;
     text = active ? active->state() : std::string("null");
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vorsilt_where(const char* name) {
+    static std::string text;
+    text = active ? active->where(name) : std::string("null");
     return text.c_str();
 }
 

@@ -143,4 +143,12 @@ window.vorsilt = {
     for (const b of s.buttons) { b.x += r.left; b.y += r.top; }
     return s;
   },
+  // The screen position of the first active object of that name, or null.
+  where(name) {
+    if (!Module.calledRun || !Module._vorsilt_where) return null;
+    const p = JSON.parse(UTF8ToString(Module.ccall('vorsilt_where', 'number', ['string'], [name])));
+    if (!p) return p;
+    const r = Module.canvas.getBoundingClientRect();
+    return {x: p.x + r.left, y: p.y + r.top};
+  },
 };

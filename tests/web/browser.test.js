@@ -1,0 +1,221 @@
+// The web build in Debian's chromium as a phone, by touch, through the game's test hook
+// (window.vorsilt). One profile plays through in order: menu, run, drag, lift, resume,
+// a second finger, a hidden page, a screenshot, a reload, a killed browser, then a
+// damaged record. Run with `bash tests/web/run` (it builds the page first).
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const process = require('process');
+const h = require('./harness');
+
+let server, url, profile, b;
+let runStartTime = 0;
+
+test.before(async () => {
+  ({server, url} = await h.startServer());
+  profile = h.newProfile();
+  b = await h.launch(profile);
+});
+
+test.after(async () => {
+  if (b) await b.context.close().catch(() => {});
+  if (server) server.close();
+});
+
+test.afterEach(() => {
+  const problems = b.problems.splice(0);
+  assert.deepEqual(problems, [], 'the page reported errors');
+});
+
+const ship = () => h.where(b.page, 'Player');
+
+async function startRun() {
+  let s = await h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu with Play');
+  await h.tap(b.page, b.cdp, h.button(s, 'Play'));
+  s = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
+  runStartTime = s.gameTime;
+  // The first run explains the controls first.
+  const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
+  if (gotIt) await h.tap(b.page, b.cdp, gotIt);
+  return s;
+}
+
+test('the page reaches the menu and a touch on Play starts a run', async () => {
+  await b.page.goto(url);
+  const menu = await h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu');
+  assert.equal(menu.focused, true);
+  // Buttons are in CSS pixels of the page: Play lies inside the 390 x 844 view.
+  const play = h.button(menu, 'Play');
+  assert.ok(play.x > 0 && play.x < 390 && play.y > 0 && play.y < 844, JSON.stringify(play));
+  await startRun();
+  assert.equal((await h.state(b.page)).scene, 'sc_Game');
+});
+
+test('a drag moves the ship, lifting the finger pauses, a drag resumes', async () => {
+  // The run waits for the finger, and does not pause in its first seconds: hold it
+  // down past them.
+  let from = {x: 195, y: 720};
+  await h.touch(b.cdp, 'touchStart', [from]);
+  await h.slide(b.page, b.cdp, from, {x: 195, y: 700}, 4);
+  from = {x: 195, y: 700};
+  await h.until(b.page, s => !s.paused && s.gameTime > runStartTime + 3, 'three seconds of the run');
+  const before = await ship();
+  await h.slide(b.page, b.cdp, from, {x: 135, y: 660}, 8);
+  await h.frames(b.page, 2);
+  const after = await ship();
+  assert.ok(after.x < before.x - 30 && after.y < before.y - 20, `ship ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
+  assert.equal((await h.state(b.page)).paused, false);
+
+  await h.touch(b.cdp, 'touchEnd', []);
+  const paused = await h.until(b.page, s => s.paused, 'the pause after the lift');
+  await h.frames(b.page, 20);
+  assert.equal((await h.state(b.page)).gameTime, paused.gameTime, 'game time moved while paused');
+
+  await h.touch(b.cdp, 'touchStart', [from]);
+  await h.slide(b.page, b.cdp, from, {x: 215, y: 690}, 6);
+  const resumed = await h.until(b.page, s => !s.paused, 'the run going on');
+  await h.frames(b.page, 10);
+  assert.ok((await h.state(b.page)).gameTime > resumed.gameTime, 'game time stands still after the drag');
+});
+
+test('a second finger does not move the ship', async () => {
+  // The first finger is still down from the drag above, at (215, 690).
+  let held = {x: 215, y: 690, id: 0};
+  let second = {x: 80, y: 300, id: 1};
+  const before = await ship();
+  await h.touch(b.cdp, 'touchStart', [held, second]);
+  await h.frames(b.page, 2);
+  await h.slide(b.page, b.cdp, second, {x: 330, y: 500, id: 1}, 8, [held]);
+  second = {x: 330, y: 500, id: 1};
+  let now = await ship();
+  assert.ok(Math.abs(now.x - before.x) < 1 && Math.abs(now.y - before.y) < 1,
+            `the second finger moved the ship ${JSON.stringify(before)} -> ${JSON.stringify(now)}`);
+  // The first finger still steers...
+  await h.slide(b.page, b.cdp, held, {x: 255, y: 690, id: 0}, 5, [second]);
+  const steered = await ship();
+  assert.ok(steered.x > now.x + 20, 'the first finger no longer steers');
+  // ...and once it lifts, the finger left down is not taken for it: the run pauses and
+  // the ship stays where it was.
+  await h.touch(b.cdp, 'touchMove', [second]);  // the protocol lifts the oldest finger
+  await h.slide(b.page, b.cdp, second, {x: 100, y: 350, id: 1}, 8);
+  await h.until(b.page, s => s.paused, 'the pause after the first finger lifted');
+  now = await ship();
+  assert.ok(Math.abs(now.x - steered.x) < 1 && Math.abs(now.y - steered.y) < 1,
+            `the finger left down moved the ship ${JSON.stringify(steered)} -> ${JSON.stringify(now)}`);
+  await h.touch(b.cdp, 'touchEnd', []);
+  // A new drag resumes the run.
+  await h.touch(b.cdp, 'touchStart', [{x: 195, y: 700}]);
+  await h.slide(b.page, b.cdp, {x: 195, y: 700}, {x: 200, y: 680}, 4);
+  await h.until(b.page, s => !s.paused, 'the run going on');
+});
+
+test('hiding the page pauses and stops game time; coming back skips none', async () => {
+  const playing = await h.state(b.page);
+  assert.equal(playing.paused, false);
+  await h.setHidden(b.page, true);
+  const hidden = await h.state(b.page);
+  assert.equal(hidden.focused, false);
+  assert.equal(hidden.paused, true);
+  await b.page.waitForTimeout(700);
+  const later = await h.state(b.page);
+  assert.equal(later.gameTime, hidden.gameTime, 'game time moved while hidden');
+  assert.equal(later.frame, hidden.frame, 'frames ran while hidden');
+
+  await h.setHidden(b.page, false);
+  const back = await h.frames(b.page, 5);
+  assert.equal(back.focused, true);
+  // The finger was lifted when the page went away, so the game waits paused; the 0.7 s
+  // away never reach it.
+  assert.equal(back.paused, true);
+  assert.ok(back.gameTime - hidden.gameTime < 0.05, `game time jumped by ${back.gameTime - hidden.gameTime}`);
+  await h.touch(b.cdp, 'touchEnd', []);
+});
+
+test('a screenshot of the run shows the game', async () => {
+  await h.touch(b.cdp, 'touchStart', [{x: 195, y: 700}]);
+  await h.slide(b.page, b.cdp, {x: 195, y: 700}, {x: 200, y: 680}, 4);
+  await h.until(b.page, s => !s.paused, 'the run going on');
+  await h.frames(b.page, 5);
+  const png = await b.page.screenshot({path: process.env.VORSILT_SCREENSHOT || undefined});
+  await h.touch(b.cdp, 'touchEnd', []);
+  // Decoded by the page itself: the picture's colours inside the canvas.
+  const seen = await b.page.evaluate(async data => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + data;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    const k = img.width / window.innerWidth;
+    const px = g.getImageData(r.left * k, r.top * k, r.width * k, r.height * k).data;
+    const colours = new Set();
+    let lit = 0;
+    for (let i = 0; i < px.length; i += 4 * 7) {
+      colours.add((px[i] >> 3) << 10 | (px[i + 1] >> 3) << 5 | (px[i + 2] >> 3));
+      if (px[i] + px[i + 1] + px[i + 2] > 60) lit++;
+    }
+    return {colours: colours.size, lit: lit / (px.length / 28), width: img.width, canvas: r.width * r.height};
+  }, png.toString('base64'));
+  assert.equal(seen.width, 390 * 3, 'the screenshot is not at the phone pixel ratio');
+  assert.ok(seen.colours > 40, `only ${seen.colours} colours`);
+  assert.ok(seen.lit > 0.3, `only ${Math.round(seen.lit * 100)}% of the canvas is lit`);
+  // The canvas is the 9:16 view letterboxed in the phone's portrait screen.
+  assert.ok(Math.abs(seen.canvas - 390 * 390 * 16 / 9) < 390 * 2, `canvas area ${seen.canvas}`);
+});
+
+test('the record survives a reload', async () => {
+  const before = (await h.state(b.page)).record;
+  assert.ok(before.gamesStarted >= 1, JSON.stringify(before));
+  await b.page.reload();
+  const after = await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu after the reload');
+  assert.equal(after.record.gamesStarted, before.gamesStarted);
+  assert.equal(after.record.HowToPlay, before.HowToPlay);
+});
+
+test('the record survives a browser killed mid-run', async () => {
+  const started = (await h.state(b.page)).record.gamesStarted;
+  await startRun();
+  // A few frames after the write, with no focus loss and no flush: only the frame's own
+  // commit can have kept it.
+  const run = await h.until(b.page, s => s.record.gamesStarted === started + 1, 'the run counted');
+  await h.frames(b.page, 5);
+  const pid = h.browserPid(profile);
+  assert.ok(pid > 0, 'the browser process was not found');
+  const closed = new Promise(resolve => b.context.once('close', resolve));
+  process.kill(pid, 'SIGKILL');
+  await closed;
+  b = await h.launch(profile);
+  await b.page.goto(url);
+  const again = await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu after the kill');
+  assert.equal(again.record.gamesStarted, run.record.gamesStarted);
+});
+
+test('a damaged record is set aside and a fresh one starts, saying so', async () => {
+  const kept = (await h.state(b.page)).record;
+  await b.page.evaluate(() => new Promise((resolve, reject) => {
+    const req = indexedDB.open('vorsilt');
+    req.onsuccess = () => {
+      const tx = req.result.transaction('meta', 'readwrite');
+      tx.objectStore('meta').put('not ours', 'format');
+      tx.oncomplete = () => { req.result.close(); resolve(); };
+      tx.onerror = () => reject(tx.error);
+    };
+    req.onerror = () => reject(req.error);
+  }));
+  b.lines.length = 0;
+  await b.page.reload();
+  const fresh = await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu after the damage');
+  assert.equal(fresh.record.gamesStarted, undefined, 'the damaged record was read');
+  assert.ok(b.lines.some(l => /set it aside as damaged-1 and started a fresh record/.test(l)), b.lines.join('\n'));
+  const aside = await b.page.evaluate(() => new Promise(resolve => {
+    const req = indexedDB.open('vorsilt');
+    req.onsuccess = () => {
+      const get = req.result.transaction('aside').objectStore('aside').get('damaged-1/gamesStarted');
+      get.onsuccess = () => resolve(get.result);
+    };
+  }));
+  assert.deepEqual(aside, [1, kept.gamesStarted], 'the damaged rows were not kept aside');
+});

@@ -1,0 +1,104 @@
+// What the browser tests share: the page served from build-web/, Debian's chromium as a
+// phone (390 x 844 CSS pixels at a device pixel ratio of 3, touch), fingers through the
+// DevTools protocol (so two can be down at once), and the game's test hook.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const {chromium} = require('playwright-core');
+const {serve} = require('./serve');
+
+const root = path.resolve(__dirname, '..', '..', 'build-web');
+const browserArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+                     '--disable-component-update', '--disable-sync', '--no-first-run'];
+const phone = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true};
+
+async function startServer() {
+  if (!fs.existsSync(path.join(root, 'vorsilt.wasm'))) throw new Error('no web build in ' + root + ': run bash scripts/web --build');
+  const server = await serve(root, 0, '127.0.0.1');
+  return {server, url: `http://127.0.0.1:${server.address().port}/`};
+}
+
+// A browser with its own profile folder: the record lives there across launches.
+async function launch(profile) {
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.VORSILT_CHROMIUM || '/usr/bin/chromium', headless: true, args: browserArgs, ...phone,
+  });
+  const page = context.pages()[0] || await context.newPage();
+  const problems = [];
+  page.on('console', m => { if (m.type() === 'error') problems.push('console error: ' + m.text()); });
+  page.on('pageerror', e => problems.push('page error: ' + e.message));
+  const lines = [];
+  page.on('console', m => lines.push(m.text()));
+  const cdp = await context.newCDPSession(page);
+  return {context, page, cdp, problems, lines};
+}
+
+// The browser's main process for a profile, found by its command line.
+function browserPid(profile) {
+  for (const entry of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let cmd;
+    try { cmd = fs.readFileSync(`/proc/${entry}/cmdline`, 'utf8').split('\0'); } catch (e) { continue; }
+    if (cmd.some(a => a === `--user-data-dir=${profile}`) && !cmd.some(a => a.startsWith('--type='))) return Number(entry);
+  }
+  return 0;
+}
+
+const newProfile = () => fs.mkdtempSync(path.join(os.tmpdir(), 'vorsilt-web-'));
+
+const state = page => page.evaluate(() => window.vorsilt.state());
+const where = (page, name) => page.evaluate(n => window.vorsilt.where(n), name);
+
+// Waits for the game's state to satisfy `ok` (a function of the state); fails with the last one.
+async function until(page, ok, what, timeout = 30000) {
+  const end = Date.now() + timeout;
+  let s = null;
+  for (;;) {
+    s = await page.evaluate(() => window.vorsilt && window.vorsilt.state()).catch(() => null);
+    if (s && ok(s)) return s;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}; last state: ${JSON.stringify(s && {...s, record: undefined})}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// Waits until `frames` more frames have been drawn.
+async function frames(page, n) {
+  const start = (await state(page)).frame;
+  return until(page, s => s.frame >= start + n, `${n} frames`);
+}
+
+// Fingers: each point {x, y, id} in CSS pixels of the page.
+const touch = (cdp, type, points) => cdp.send('Input.dispatchTouchEvent', {
+  type, touchPoints: points.map(p => ({x: p.x, y: p.y, id: p.id || 0, radiusX: 1, radiusY: 1, force: 1}))});
+
+async function tap(page, cdp, at) {
+  await touch(cdp, 'touchStart', [at]);
+  await frames(page, 2);
+  await touch(cdp, 'touchEnd', []);
+  await frames(page, 2);
+}
+
+// Moves one finger (already down) to `to` in `steps`, a frame between steps; `others`
+// are fingers held still meanwhile.
+async function slide(page, cdp, from, to, steps, others = []) {
+  for (let k = 1; k <= steps; k++) {
+    const p = {x: from.x + (to.x - from.x) * k / steps, y: from.y + (to.y - from.y) * k / steps, id: from.id || 0};
+    await touch(cdp, 'touchMove', [p, ...others]);
+    await frames(page, 1);
+  }
+}
+
+const button = (s, text) => s.buttons.find(b => b.text === text);
+
+// Hides or shows the page as a switch to another tab would.
+function setHidden(page, hidden) {
+  return page.evaluate(h => {
+    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
+    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}
+
+module.exports = {startServer, launch, browserPid, newProfile, state, where, until, frames, touch, tap, slide,
+                  button, setHidden};
