@@ -1,7 +1,7 @@
 // The web build in Debian's chromium as a phone, by touch, through the game's test hook
 // (window.vorsilt). One profile plays through in order: menu, run, drag, lift, resume,
-// a second finger, a hidden page, a screenshot, a reload, a killed browser, then a
-// damaged record. Run with `bash tests/web/run` (it builds the page first).
+// a second finger, focus lost three ways, a screenshot, a reload, a killed browser, then
+// a damaged record. Run with `bash tests/web/run` (it builds the page first).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -28,6 +28,7 @@ test.afterEach(() => {
 });
 
 const ship = () => h.where(b.page, 'Player');
+const same = (p, q) => Math.abs(p.x - q.x) < 1 && Math.abs(p.y - q.y) < 1;
 
 async function startRun() {
   let s = await h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu with Play');
@@ -38,6 +39,25 @@ async function startRun() {
   const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
   if (gotIt) await h.tap(b.page, b.cdp, gotIt);
   return s;
+}
+
+// The run waits for the finger, and does not pause in its first seconds: puts one down,
+// drags it and holds it there past them. Returns where the finger is.
+async function fingerIn() {
+  const from = {x: 195, y: 720}, to = {x: 195, y: 700};
+  await h.touch(b.cdp, 'touchStart', [from]);
+  await h.slide(b.page, b.cdp, from, to, 4);
+  await h.until(b.page, s => !s.paused && s.gameTime > runStartTime + 3, 'three seconds of the run');
+  return to;
+}
+
+// A new run from a fresh load, the finger down in it. Enemies shoot, and a ship held still
+// does not live long: each test that needs the run going starts its own.
+async function freshRun() {
+  await h.liftAll(b.cdp);
+  await b.page.goto(url);
+  await startRun();
+  return fingerIn();
 }
 
 test('the page reaches the menu and a touch on Play starts a run', async () => {
@@ -52,13 +72,7 @@ test('the page reaches the menu and a touch on Play starts a run', async () => {
 });
 
 test('a drag moves the ship, lifting the finger pauses, a drag resumes', async () => {
-  // The run waits for the finger, and does not pause in its first seconds: hold it
-  // down past them.
-  let from = {x: 195, y: 720};
-  await h.touch(b.cdp, 'touchStart', [from]);
-  await h.slide(b.page, b.cdp, from, {x: 195, y: 700}, 4);
-  from = {x: 195, y: 700};
-  await h.until(b.page, s => !s.paused && s.gameTime > runStartTime + 3, 'three seconds of the run');
+  const from = await fingerIn();
   const before = await ship();
   await h.slide(b.page, b.cdp, from, {x: 135, y: 660}, 8);
   await h.frames(b.page, 2);
@@ -66,7 +80,7 @@ test('a drag moves the ship, lifting the finger pauses, a drag resumes', async (
   assert.ok(after.x < before.x - 30 && after.y < before.y - 20, `ship ${JSON.stringify(before)} -> ${JSON.stringify(after)}`);
   assert.equal((await h.state(b.page)).paused, false);
 
-  await h.touch(b.cdp, 'touchEnd', []);
+  await h.liftAll(b.cdp);
   const paused = await h.until(b.page, s => s.paused, 'the pause after the lift');
   await h.frames(b.page, 20);
   assert.equal((await h.state(b.page)).gameTime, paused.gameTime, 'game time moved while paused');
@@ -76,11 +90,11 @@ test('a drag moves the ship, lifting the finger pauses, a drag resumes', async (
   const resumed = await h.until(b.page, s => !s.paused, 'the run going on');
   await h.frames(b.page, 10);
   assert.ok((await h.state(b.page)).gameTime > resumed.gameTime, 'game time stands still after the drag');
+  await h.liftAll(b.cdp);
 });
 
 test('a second finger does not move the ship', async () => {
-  // The first finger is still down from the drag above, at (215, 690).
-  let held = {x: 215, y: 690, id: 0};
+  let held = {...(await freshRun()), id: 0};
   let second = {x: 80, y: 300, id: 1};
   const before = await ship();
   await h.touch(b.cdp, 'touchStart', [held, second]);
@@ -88,56 +102,58 @@ test('a second finger does not move the ship', async () => {
   await h.slide(b.page, b.cdp, second, {x: 330, y: 500, id: 1}, 8, [held]);
   second = {x: 330, y: 500, id: 1};
   let now = await ship();
-  assert.ok(Math.abs(now.x - before.x) < 1 && Math.abs(now.y - before.y) < 1,
-            `the second finger moved the ship ${JSON.stringify(before)} -> ${JSON.stringify(now)}`);
+  assert.ok(same(now, before), `the second finger moved the ship ${JSON.stringify(before)} -> ${JSON.stringify(now)}`);
   // The first finger still steers...
   await h.slide(b.page, b.cdp, held, {x: 255, y: 690, id: 0}, 5, [second]);
+  held = {x: 255, y: 690, id: 0};
   const steered = await ship();
   assert.ok(steered.x > now.x + 20, 'the first finger no longer steers');
   // ...and once it lifts, the finger left down is not taken for it: the run pauses and
-  // the ship stays where it was.
-  await h.touch(b.cdp, 'touchMove', [second]);  // the protocol lifts the oldest finger
-  await h.slide(b.page, b.cdp, second, {x: 100, y: 350, id: 1}, 8);
+  // the ship stays where it was while that finger moves.
+  await h.liftOne(b.page, held, [second]);
   await h.until(b.page, s => s.paused, 'the pause after the first finger lifted');
+  await h.slide(b.page, b.cdp, second, {x: 100, y: 350, id: 1}, 8, [held]);
   now = await ship();
-  assert.ok(Math.abs(now.x - steered.x) < 1 && Math.abs(now.y - steered.y) < 1,
-            `the finger left down moved the ship ${JSON.stringify(steered)} -> ${JSON.stringify(now)}`);
-  await h.touch(b.cdp, 'touchEnd', []);
-  // A new drag resumes the run.
-  await h.touch(b.cdp, 'touchStart', [{x: 195, y: 700}]);
-  await h.slide(b.page, b.cdp, {x: 195, y: 700}, {x: 200, y: 680}, 4);
-  await h.until(b.page, s => !s.paused, 'the run going on');
+  assert.ok(same(now, steered), `the finger left down moved the ship ${JSON.stringify(steered)} -> ${JSON.stringify(now)}`);
+  assert.equal((await h.state(b.page)).paused, true, 'the finger left down resumed the run');
+  await h.liftAll(b.cdp);
 });
 
-test('hiding the page pauses and stops game time; coming back skips none', async () => {
-  const playing = await h.state(b.page);
-  assert.equal(playing.paused, false);
-  await h.setHidden(b.page, true);
-  const hidden = await h.state(b.page);
-  assert.equal(hidden.focused, false);
-  assert.equal(hidden.paused, true);
-  await b.page.waitForTimeout(700);
-  const later = await h.state(b.page);
-  assert.equal(later.gameTime, hidden.gameTime, 'game time moved while hidden');
-  assert.equal(later.frame, hidden.frame, 'frames ran while hidden');
+test('losing focus pauses and stops game time; coming back skips none', async () => {
+  let finger = await freshRun();
+  for (const way of h.focusWays) {
+    const playing = await h.state(b.page);
+    assert.equal(playing.paused, false, way.name);
+    await h.sendFocus(b.page, way.away);
+    const away = await h.state(b.page);
+    assert.deepEqual([away.focused, away.paused], [false, true], way.name);
+    // The browser goes on animating (as a visible page without focus does); the game does not.
+    await h.browserFrames(b.page, 30);
+    const later = await h.state(b.page);
+    assert.deepEqual([later.gameTime, later.frame], [away.gameTime, away.frame], `${way.name}: the game went on`);
 
-  await h.setHidden(b.page, false);
-  const back = await h.frames(b.page, 5);
-  assert.equal(back.focused, true);
-  // The finger was lifted when the page went away, so the game waits paused; the 0.7 s
-  // away never reach it.
-  assert.equal(back.paused, true);
-  assert.ok(back.gameTime - hidden.gameTime < 0.05, `game time jumped by ${back.gameTime - hidden.gameTime}`);
-  await h.touch(b.cdp, 'touchEnd', []);
+    await h.sendFocus(b.page, way.away === 'hide' ? 'show' : way.back);
+    const back = await h.frames(b.page, 5);
+    assert.equal(back.focused, true, way.name);
+    // The finger was lifted when the page went away, so the run waits paused, and the
+    // time away never reaches it.
+    assert.equal(back.paused, true, way.name);
+    assert.ok(back.gameTime - away.gameTime < 0.05, `${way.name}: game time jumped by ${back.gameTime - away.gameTime}`);
+    // A new drag goes on with the run.
+    await h.liftAll(b.cdp);
+    await h.touch(b.cdp, 'touchStart', [finger]);
+    await h.slide(b.page, b.cdp, finger, {x: finger.x + 10, y: finger.y - 10}, 4);
+    finger = {x: finger.x + 10, y: finger.y - 10};
+    await h.until(b.page, s => !s.paused, `${way.name}: the run going on`);
+  }
 });
 
 test('a screenshot of the run shows the game', async () => {
-  await h.touch(b.cdp, 'touchStart', [{x: 195, y: 700}]);
-  await h.slide(b.page, b.cdp, {x: 195, y: 700}, {x: 200, y: 680}, 4);
-  await h.until(b.page, s => !s.paused, 'the run going on');
+  // The run left going on by the test above.
+  assert.equal((await h.state(b.page)).paused, false);
   await h.frames(b.page, 5);
   const png = await b.page.screenshot({path: process.env.VORSILT_SCREENSHOT || undefined});
-  await h.touch(b.cdp, 'touchEnd', []);
+  await h.liftAll(b.cdp);
   // Decoded by the page itself: the picture's colours inside the canvas.
   const seen = await b.page.evaluate(async data => {
     const img = new Image();

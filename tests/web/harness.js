@@ -68,9 +68,14 @@ async function frames(page, n) {
   return until(page, s => s.frame >= start + n, `${n} frames`);
 }
 
-// Fingers: each point {x, y, id} in CSS pixels of the page.
-const touch = (cdp, type, points) => cdp.send('Input.dispatchTouchEvent', {
-  type, touchPoints: points.map(p => ({x: p.x, y: p.y, id: p.id || 0, radiusX: 1, radiusY: 1, force: 1}))});
+// Fingers: each point {x, y, id} in CSS pixels of the page. The protocol refuses a lift
+// with no finger down, so the session remembers whether one is.
+function touch(cdp, type, points) {
+  cdp.fingersDown = type === 'touchEnd' || type === 'touchCancel' ? 0 : points.length;
+  return cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(p => ({x: p.x, y: p.y, id: p.id || 0, radiusX: 1, radiusY: 1, force: 1}))});
+}
+const liftAll = cdp => (cdp.fingersDown ? touch(cdp, 'touchEnd', []) : Promise.resolve());
 
 async function tap(page, cdp, at) {
   await touch(cdp, 'touchStart', [at]);
@@ -91,14 +96,44 @@ async function slide(page, cdp, from, to, steps, others = []) {
 
 const button = (s, text) => s.buttons.find(b => b.text === text);
 
-// Hides or shows the page as a switch to another tab would.
-function setHidden(page, hidden) {
-  return page.evaluate(h => {
-    Object.defineProperty(document, 'hidden', {value: h, configurable: true});
-    Object.defineProperty(document, 'visibilityState', {value: h ? 'hidden' : 'visible', configurable: true});
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
+// The page losing and regaining focus, each way a browser reports it: switched to another
+// tab, left for another page (bfcache), or the window losing focus.
+const focusWays = [
+  {name: 'hidden', away: 'hide', back: 'show'},
+  {name: 'pagehide', away: 'pagehide', back: 'pageshow'},
+  {name: 'blur', away: 'blur', back: 'focus'},
+];
+function sendFocus(page, what) {
+  return page.evaluate(w => {
+    if (w === 'hide' || w === 'show') {
+      Object.defineProperty(document, 'hidden', {value: w === 'hide', configurable: true});
+      Object.defineProperty(document, 'visibilityState', {value: w === 'hide' ? 'hidden' : 'visible', configurable: true});
+      document.dispatchEvent(new Event('visibilitychange'));
+    } else if (w === 'pagehide' || w === 'pageshow') {
+      window.dispatchEvent(new PageTransitionEvent(w, {persisted: true}));
+    } else {
+      window.dispatchEvent(new FocusEvent(w));
+    }
+  }, what);
 }
 
-module.exports = {startServer, launch, browserPid, newProfile, state, where, until, frames, touch, tap, slide,
-                  button, setHidden};
+// Waits for `n` of the browser's animation frames, whether the game draws in them or not.
+const browserFrames = (page, n) => page.evaluate(n => new Promise(resolve => {
+  let k = 0;
+  const next = () => (++k >= n ? resolve() : requestAnimationFrame(next));
+  requestAnimationFrame(next);
+}), n);
+
+// Lifts one finger while others stay down. The DevTools protocol lifts only all fingers at
+// once, so this one touchend is the page's own event, sent to the canvas.
+function liftOne(page, lifted, staying) {
+  return page.evaluate(([l, rest]) => {
+    const canvas = document.getElementById('canvas');
+    const t = p => new Touch({identifier: p.id, target: canvas, clientX: p.x, clientY: p.y});
+    canvas.dispatchEvent(new TouchEvent('touchend', {changedTouches: [t(l)], touches: rest.map(t),
+                                                     targetTouches: rest.map(t), bubbles: true, cancelable: true}));
+  }, [lifted, staying]);
+}
+
+module.exports = {startServer, launch, browserPid, newProfile, state, where, until, frames, browserFrames, touch, tap,
+                  slide, liftOne, liftAll, button, focusWays, sendFocus};
