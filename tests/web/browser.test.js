@@ -20,6 +20,7 @@ test.before(async () => {
 test.after(async () => {
   if (b) await b.context.close().catch(() => {});
   if (server) server.close();
+  h.removeProfiles();
 });
 
 test.afterEach(() => {

@@ -20,9 +20,21 @@ async function startServer() {
 }
 
 // A browser with its own profile folder: the record lives there across launches.
-async function launch(profile) {
+// Debian's chromium, or the one the environment names, or a chromium on the PATH.
+function chromiumPath() {
+  if (process.env.VORSILT_CHROMIUM) return process.env.VORSILT_CHROMIUM;
+  const dirs = ['/usr/bin', ...(process.env.PATH || '').split(':')];
+  for (const d of dirs) {
+    const p = path.join(d, 'chromium');
+    try { fs.accessSync(p, fs.constants.X_OK); return p; } catch (e) { /* next */ }
+  }
+  throw new Error('no chromium: install Debian\'s (bash scripts/setup) or set VORSILT_CHROMIUM');
+}
+
+// `screen` replaces the phone's viewport and pixel ratio (the benchmarks).
+async function launch(profile, screen = {}) {
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath: process.env.VORSILT_CHROMIUM || '/usr/bin/chromium', headless: true, args: browserArgs, ...phone,
+    executablePath: chromiumPath(), headless: true, args: browserArgs, ...phone, ...screen,
   });
   const page = context.pages()[0] || await context.newPage();
   const problems = [];
@@ -45,7 +57,16 @@ function browserPid(profile) {
   return 0;
 }
 
-const newProfile = () => fs.mkdtempSync(path.join(os.tmpdir(), 'vorsilt-web-'));
+// Profile folders, removed by removeProfiles() when the run is over.
+const profiles = [];
+function newProfile() {
+  const p = fs.mkdtempSync(path.join(os.tmpdir(), 'vorsilt-web-'));
+  profiles.push(p);
+  return p;
+}
+function removeProfiles() {
+  for (const p of profiles.splice(0)) fs.rmSync(p, {recursive: true, force: true});
+}
 
 const state = page => page.evaluate(() => window.vorsilt.state());
 const where = (page, name) => page.evaluate(n => window.vorsilt.where(n), name);
@@ -135,5 +156,5 @@ function liftOne(page, lifted, staying) {
   }, [lifted, staying]);
 }
 
-module.exports = {startServer, launch, browserPid, newProfile, state, where, until, frames, browserFrames, touch, tap,
+module.exports = {startServer, launch, browserPid, newProfile, removeProfiles, state, where, until, frames, browserFrames, touch, tap,
                   slide, liftOne, liftAll, button, focusWays, sendFocus};
