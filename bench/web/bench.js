@@ -4,8 +4,9 @@
 //   start         navigation to the first menu frame on the screen (median of 5 fresh loads)
 //   busy frame    1,200 live bullets stepped at 1/60 s and drawn: the main thread's time a
 //                 frame in the page, against the native BM_BusyFrame's CPU column
-//   commit        one changed key committed: the main thread's cost, and the time until
-//                 IndexedDB reports it written (relaxed, as each frame's; strict, as a run's end)
+//   commit        one changed key committed: the main thread's cost (a mean: the page's clock
+//                 ticks in 0.1 ms), and the time until IndexedDB reports it written (relaxed,
+//                 as each frame's commit; strict, as a flush at a run's end or a focus loss)
 //   node bench/web/bench.js [--native-cpu-ms X]    (bash scripts/bench-web builds and runs it)
 'use strict';
 const fs = require('fs');
@@ -33,7 +34,7 @@ async function startTimes(url, loads) {
     try {
       await b.page.goto(url + '?scene=sc_Menu');
       await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu');
-      times.push(await b.page.evaluate(() => window.vorsilt.shown.sc_Menu));
+      times.push(await b.page.evaluate(() => [window.vorsilt.shown.sc_Menu, window.vorsilt.runtimeReady]));
     } finally {
       await b.context.close();
     }
@@ -90,7 +91,9 @@ async function commitCost(url, n) {
     say(`page weight: ${(w.gz / 1e6).toFixed(3)} MB gzipped (${(w.raw / 1e6).toFixed(3)} MB raw): ` +
         w.sizes.map(s => `${s.f} ${(s.gz / 1e3).toFixed(0)} kB`).join(', '));
     const starts = await startTimes(url, 5);
-    say(`start: ${median(starts).toFixed(0)} ms from navigation to the first menu frame (median of ${starts.length}: ${starts.map(t => t.toFixed(0)).join(' ')})`);
+    const menu = starts.map(t => t[0]);
+    say(`start: ${median(menu).toFixed(0)} ms from navigation to the first menu frame (median of ${menu.length}: ${menu.map(t => t.toFixed(0)).join(' ')}); ` +
+        `of which ${median(starts.map(t => t[1])).toFixed(0)} ms until the program runs (download, compile, files, record)`);
     const busy = await busyFrame(url, 120, 600);
     const native = Number(arg('--native-cpu-ms'));
     let line = `busy frame: ${busy.msPerFrame.toFixed(2)} ms main thread a frame in the browser, 1,200 bullets (mean of ${busy.frames} frames)`;
@@ -99,7 +102,8 @@ async function commitCost(url, n) {
     const c = await commitCost(url, 200);
     for (const kind of ['relaxed', 'strict']) {
       const m = c[kind];
-      say(`record commit (${kind}): ${(median(m.main) * 1000).toFixed(0)} us on the main thread, ${median(m.done).toFixed(2)} ms until written (medians of ${m.main.length})`);
+      const mean = m.main.reduce((a, x) => a + x, 0) / m.main.length;
+      say(`record commit (${kind}): ${(mean * 1000).toFixed(0)} us on the main thread (mean), ${median(m.done).toFixed(2)} ms until written (median), ${m.main.length} commits`);
     }
   } finally {
     server.close();

@@ -134,9 +134,14 @@ Module.preRun = (Module.preRun || []).concat([function () {
   });
 }]);
 
+// When the program was compiled, its files and the record read, and main() about to run
+// (bench/web splits the start time with it).
+Module.onRuntimeInitialized = function () { window.vorsilt.runtimeReady = performance.now(); };
+
 // For automation: the running game as data. Button centres are CSS pixels of the page.
 window.vorsilt = {
   shown: {},  // scene name -> performance.now() of its first frame on the screen
+  runtimeReady: 0,
   state() {
     if (!Module.calledRun || !Module._vorsilt_state) return null;
     const s = JSON.parse(UTF8ToString(Module._vorsilt_state()));
