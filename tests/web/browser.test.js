@@ -73,6 +73,15 @@ test('the page reaches the menu and a touch on Play starts a run', async () => {
 });
 
 test('a drag moves the ship, lifting the finger pauses, a drag resumes', async () => {
+  // What the engine's mixer hands to Web Audio meanwhile: the run's music and shots.
+  await b.page.evaluate(() => {
+    const node = vorsiltAudio.node, fill = node.onaudioprocess;
+    window.soundPeak = 0;
+    node.onaudioprocess = e => {
+      fill(e);
+      for (const x of e.outputBuffer.getChannelData(0)) window.soundPeak = Math.max(window.soundPeak, Math.abs(x));
+    };
+  });
   const from = await fingerIn();
   const before = await ship();
   await h.slide(b.page, b.cdp, from, {x: 135, y: 660}, 8);
@@ -92,6 +101,8 @@ test('a drag moves the ship, lifting the finger pauses, a drag resumes', async (
   await h.frames(b.page, 10);
   assert.ok((await h.state(b.page)).gameTime > resumed.gameTime, 'game time stands still after the drag');
   await h.liftAll(b.cdp);
+  const peak = await b.page.evaluate(() => window.soundPeak);
+  assert.ok(peak > 0.01, `the run was silent (peak ${peak})`);
 });
 
 test('a second finger does not move the ship', async () => {
