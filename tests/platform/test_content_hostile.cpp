@@ -1,0 +1,217 @@
+// Content written to break the loader: each file must end in a clear error naming the
+// file (and the JSON path where there is one), never in a crash, a hang or a wrap-around.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../../fuzz/content_feed.h"
+#include "game.h"
+#include "platform/content.h"
+#include "platform/data_reader.h"
+#include "platform/log.h"
+#include "platform/reflect.h"
+#include "platform/scene.h"
+#include "platform/shared_state.h"
+
+using namespace engine;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Purse : Component {
+    int coins = 0;
+    float weight = 0;
+    unsigned char level = 0;
+    int prize = 0;
+    std::vector<int> refunds;
+    static void reflect(Reflect<Purse>& r) {
+        r.field("coins", &Purse::coins)
+            .field("weight", &Purse::weight)
+            .field("level", &Purse::level)
+            .field("prize", &Purse::prize)
+            .nonNegative()
+            .field("refunds", &Purse::refunds)
+            .nonNegative();
+    }
+};
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+// n objects nested in each other, the innermost holding `inner`.
+std::string chain(int n, const std::string& inner) {
+    std::string open, close;
+    for (int i = 0; i < n; ++i) {
+        open += R"({"name": "n", "children": [)";
+        close += "]}";
+    }
+    return open + inner + close;
+}
+
+// T0 has ten children; every next template holds ten copies of the one before.
+std::string copyBomb(int levels) {
+    std::string t = R"({"templates": [{"name": "T0", "children": [)" + repeat(R"({"name": "c"},)", 9) + R"({"name": "c"}]})";
+    for (int i = 1; i <= levels; ++i) {
+        const std::string prev = "T" + std::to_string(i - 1);
+        t += R"(, {"name": "T)" + std::to_string(i) + R"(", "children": [)" +
+             repeat(R"({"instance": ")" + prev + R"("},)", 9) + R"({"instance": ")" + prev + R"("}]})";
+    }
+    return t + "]}";
+}
+
+// Templates each holding the one before under 20 levels of objects.
+std::string depthBomb(int levels) {
+    std::string t = R"({"templates": [{"name": "D0"})";
+    for (int i = 1; i <= levels; ++i)
+        t += R"(, {"name": "D)" + std::to_string(i) + R"(", "children": [)" +
+             chain(20, R"({"instance": "D)" + std::to_string(i - 1) + R"("})") + "]}";
+    return t + "]}";
+}
+
+class HostileContent : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetSharedState();
+        dir = fs::temp_directory_path() / ("vorsilt_hostile_" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        fs::create_directories(dir / "scenes/s");
+        fs::create_directories(dir / "templates");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    void write(const std::string& rel, const std::string& text) { std::ofstream(dir / rel) << text; }
+    // Loads the folder as the game does: files, then templates, then every scene built once.
+    std::vector<std::string> load() {
+        World w;
+        Content c;
+        std::vector<std::string> errors;
+        if (c.loadDirectory(dir.string(), errors) && c.install(w, errors)) c.checkScenes(w, errors);
+        return errors;
+    }
+    fs::path dir;
+};
+
+}  // namespace
+
+VORSILT_REGISTER(Purse);
+
+TEST_F(HostileContent, EveryHostileFileEndsInAClearError) {
+    auto scene = [](const std::string& objects) { return R"({"name": "s", "objects": [)" + objects + "]}"; };
+    auto purse = [&](const std::string& settings) {
+        return scene(R"({"name": "p", "components": [{"type": "Purse", )" + settings + "}]}");
+    };
+    auto templates = [](const std::string& list) { return R"({"templates": [)" + list + "]}"; };
+    struct Case {
+        const char* what;
+        std::string file, text, expected;
+    };
+    const Case cases[] = {
+        {"a number beyond a double", "templates/t.json", templates(R"({"name": "A", "scale": 1e400})"),
+         "t.json: not valid JSON: [json.exception.out_of_range.406] number overflow parsing '1e400'"},
+        {"a negative one", "scenes/s.json", purse(R"("weight": -1e309)"), "s.json: not valid JSON"},
+        {"nesting past any content", "scenes/s.json", repeat("[", 100000), "nested deeper than 128 levels"},
+        {"the loader's own marks", "scenes/s.json", scene(R"({"name": "a", "$path": 5}, {"include": "s/f.json"})"),
+         "s.json: /objects/0/$path: unknown field '$path'"},
+        {"a whole number past 32 bits", "scenes/s.json", purse(R"("coins": 4294967296)"),
+         "s.json: /objects/0/components/0/coins: expected a whole number from -2147483648 to 2147483647, got 4294967296"},
+        {"past 64 bits", "scenes/s.json", purse(R"("coins": 18446744073709551615)"), "/coins: expected a whole number"},
+        {"a huge double", "scenes/s.json", purse(R"("coins": 1e300)"), "/coins: expected a whole number"},
+        {"a fraction", "scenes/s.json", purse(R"("coins": 2.5)"), "/coins: expected a whole number"},
+        {"a byte out of range", "scenes/s.json", purse(R"("level": 256)"), "/level: expected a whole number from 0 to 255"},
+        {"a float out of range", "scenes/s.json", purse(R"("weight": 1e39)"), "/weight: the number 1e+39 is out of range"},
+        {"a rotation out of range", "scenes/s.json", scene(R"({"name": "a", "rotation": 1e39})"), "/objects/0/rotation"},
+        {"a position out of range", "scenes/s.json", scene(R"({"name": "a", "position": [0, -1e300]})"),
+         "/objects/0/position/1: the number -1e+300 is out of range"},
+        {"a layer that wraps to 0", "scenes/s.json", scene(R"({"name": "a", "layer": 4294967296})"),
+         "/objects/0/layer: unknown layer 4294967296"},
+        {"a negative amount", "scenes/s.json", purse(R"("prize": -100000)"),
+         "/components/0/prize: expected 0 or more, got -100000"},
+        {"a negative amount in a list", "scenes/s.json", purse(R"("refunds": [1, -2])"), "/refunds: expected 0 or more"},
+        {"a template holding itself", "templates/t.json",
+         templates(R"({"name": "A", "children": [{"name": "B", "children": [{"instance": "A"}]}]})"),
+         "t.json: /templates/0/children/0/children/0/instance: template 'A' cannot hold a copy of itself"},
+        {"copies of copies", "templates/t.json", copyBomb(6), "objects in one file (copies of copies?)"},
+        {"copies nested ever deeper", "templates/t.json", depthBomb(5), "nests objects more than 64 deep"},
+        {"a fragment including itself ten times", "scenes/s.json", scene(R"({"include": "s/f.json"})"),
+         "f.json: /objects/0/include: an include cycle: s.json -> f.json -> f.json"},
+        {"fragments fanning out", "scenes/s.json", scene(R"({"include": "s/f1.json"})"), "more than 256 includes in one scene"},
+    };
+    write("scenes/s/f.json", R"({"objects": [)" + repeat(R"({"include": "s/f.json"},)", 9) + R"({"include": "s/f.json"}]})");
+    for (int i = 1; i <= 4; ++i)
+        write("scenes/s/f" + std::to_string(i) + ".json",
+              R"({"objects": [)" + repeat(R"({"include": "s/f)" + std::to_string(i + 1) + R"(.json"},)", 9) +
+                  R"({"name": "leaf"}]})");
+    write("scenes/s/f5.json", R"({"objects": []})");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(dir / "scenes/s.json");
+        fs::remove(dir / "templates/t.json");
+        write(c.file, c.text);
+        const auto errors = load();
+        ASSERT_FALSE(errors.empty());
+        bool found = false;
+        for (const auto& e : errors) found = found || e.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << errors.front();
+        EXPECT_EQ(errors.front().rfind((dir / c.file).string() + ": ", 0), 0u) << errors.front();
+    }
+}
+
+TEST_F(HostileContent, UnreadableFilesInTheFolderAreErrorsNotExceptions) {
+    write("scenes/good.json", R"({"name": "good", "objects": []})");
+    fs::create_symlink("loop.json", dir / "scenes/loop.json");
+    fs::create_symlink("nowhere.json", dir / "templates/dangling.json");
+    fs::create_directories(dir / "scenes/folder.json");
+    const auto errors = load();
+    ASSERT_EQ(errors.size(), 2u) << errors.front();
+    EXPECT_NE(errors[0].find("loop.json: cannot be read: Too many levels of symbolic links"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("dangling.json: cannot be read: No such file or directory"), std::string::npos) << errors[1];
+    std::vector<std::string> readErrors;
+    std::string text;
+    EXPECT_FALSE(readTextFile((dir / "scenes/folder.json").string(), text, readErrors));
+    EXPECT_FALSE(readTextFile((dir / "scenes/loop.json").string(), text, readErrors));
+    EXPECT_EQ(readErrors.size(), 2u);
+}
+
+TEST_F(HostileContent, ValuesAtTheEdgeOfTheirRangeStillLoad) {
+    write("scenes/s.json", R"({"name": "s", "objects": [{"name": "p", "components": [{"type": "Purse",
+        "coins": -2147483648, "level": 255.0, "weight": -3.4e38, "prize": 0, "refunds": [0, 7]}]}]})");
+    EXPECT_TRUE(load().empty());
+}
+
+// The game's own amounts: a reward or price below zero would mint or drain diamonds.
+TEST_F(HostileContent, GameAmountsRefuseNegativeValues) {
+    for (const char* field : {R"("type": "Acheivement", "reward")", R"("type": "RewardedAdsButton", "rewardAmount")",
+                              R"("type": "ShopItemShip", "cost")", R"("type": "ShopItemProfile", "cost")",
+                              R"("type": "ShopItemUpgrade", "initialCost")"}) {
+        SCOPED_TRACE(field);
+        write("scenes/s.json", std::string(R"({"name": "s", "objects": [{"name": "p", "components": [{)") + field +
+                                   R"(: -100000}]}]})");
+        const auto errors = load();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("expected 0 or more, got -100000"), std::string::npos) << errors[0];
+    }
+}
+
+// Every input the content-loader fuzz target ever crashed on, at its smallest: each must
+// now end in errors from every reader.
+TEST(ContentFuzzFindings, EveryCrasherEndsInErrors) {
+    resetSharedState();
+    World shipped;
+    Content content;
+    std::vector<std::string> errors;
+    LogCapture quiet;
+    ASSERT_TRUE(vorsilt::loadGameContent(shipped, content, vorsilt::defaultContentDir(), errors));
+    const char* crashers[] = {
+        "-1e309",  // a number out of range escaped as an exception
+    };
+    for (const char* input : crashers) {
+        SCOPED_TRACE(input);
+        errors.clear();
+        vorsilt::fuzz::feedContentText(input, vorsilt::defaultContentDir(), shipped, errors);
+        EXPECT_FALSE(errors.empty());
+    }
+}
