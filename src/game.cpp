@@ -80,6 +80,11 @@ void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names) {
 
 const std::vector<std::string>& simDriverNames() { return driverNames(); }
 
+void SimDriver::playFrame(engine::World& world) {
+    if (runsStarted_ == 0 || runOver(world)) startRun(world, runsStarted_++);
+    beforeFrame(world);
+}
+
 std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
     return driverFactory() ? driverFactory()(botName) : nullptr;
 }

@@ -20,6 +20,11 @@ int ShopItemUpgrade::storedLevel(const engine::Store& record, const std::string&
     return read;
 }
 
+void ShopItemUpgrade::refresh() {
+    level = storedLevel(store(), name());
+    updateCost();
+}
+
 void ShopItemUpgrade::onCreate() {
     level = storedLevel(store(), name(), true);
     updateCost();
