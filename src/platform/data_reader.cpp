@@ -161,8 +161,13 @@ bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::v
     namespace fs = std::filesystem;
     std::error_code ec;
     files.clear();
-    if (!fs::is_directory(dir, ec)) {
-        errors.push_back(dir + ": no such folder");
+    const fs::file_status st = fs::status(dir, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        errors.push_back(dir + ": cannot be read: " + ec.message());  // a looping link, no permission
+        return false;
+    }
+    if (!fs::is_directory(st)) {
+        errors.push_back(dir + (fs::exists(st) ? ": is not a folder" : ": no such folder"));
         return false;
     }
     std::size_t before = errors.size();

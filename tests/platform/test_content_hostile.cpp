@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../../fuzz/content_feed.h"
 #include "game.h"
@@ -108,6 +109,7 @@ TEST_F(HostileContent, EveryHostileFileEndsInAClearError) {
     struct Case {
         const char* what;
         std::string file, text, expected;
+        std::string namedFile = "";  // the file the first error names, when not `file` (a fragment)
     };
     const Case cases[] = {
         {"a number beyond a double", "templates/t.json", templates(R"({"name": "A", "scale": 1e400})"),
@@ -134,11 +136,17 @@ TEST_F(HostileContent, EveryHostileFileEndsInAClearError) {
         {"a template holding itself", "templates/t.json",
          templates(R"({"name": "A", "children": [{"name": "B", "children": [{"instance": "A"}]}]})"),
          "t.json: /templates/0/children/0/children/0/instance: template 'A' cannot hold a copy of itself"},
+        {"two templates holding each other", "templates/t.json",
+         templates(R"({"name": "A", "children": [{"instance": "B"}]}, {"name": "B", "children": [{"instance": "A"}]})"),
+         "t.json: /templates/0/children/0/instance: unknown template 'B'"},
+        {"a template defined twice", "templates/t.json", templates(R"({"name": "A"}, {"name": "A", "scale": 2})"),
+         "t.json: /templates/1/name: template 'A' is defined twice (first in t.json)"},
         {"copies of copies", "templates/t.json", copyBomb(6), "objects in one file (copies of copies?)"},
         {"copies nested ever deeper", "templates/t.json", depthBomb(5), "nests objects more than 64 deep"},
         {"a fragment including itself ten times", "scenes/s.json", scene(R"({"include": "s/f.json"})"),
-         "f.json: /objects/0/include: an include cycle: s.json -> f.json -> f.json"},
-        {"fragments fanning out", "scenes/s.json", scene(R"({"include": "s/f1.json"})"), "more than 256 includes in one scene"},
+         "f.json: /objects/0/include: an include cycle: s.json -> f.json -> f.json", "scenes/s/f.json"},
+        {"fragments fanning out", "scenes/s.json", scene(R"({"include": "s/f1.json"})"), "more than 256 includes in one scene",
+         "scenes/s/f4.json"},
     };
     write("scenes/s/f.json", R"({"objects": [)" + repeat(R"({"include": "s/f.json"},)", 9) + R"({"include": "s/f.json"}]})");
     for (int i = 1; i <= 4; ++i)
@@ -156,7 +164,8 @@ TEST_F(HostileContent, EveryHostileFileEndsInAClearError) {
         bool found = false;
         for (const auto& e : errors) found = found || e.find(c.expected) != std::string::npos;
         EXPECT_TRUE(found) << errors.front();
-        EXPECT_EQ(errors.front().rfind((dir / c.file).string() + ": ", 0), 0u) << errors.front();
+        const std::string named = (dir / (c.namedFile.empty() ? c.file : c.namedFile)).string() + ": ";
+        EXPECT_EQ(errors.front().rfind(named, 0), 0u) << errors.front();
     }
 }
 
@@ -167,13 +176,37 @@ TEST_F(HostileContent, UnreadableFilesInTheFolderAreErrorsNotExceptions) {
     fs::create_directories(dir / "scenes/folder.json");
     const auto errors = load();
     ASSERT_EQ(errors.size(), 2u) << errors.front();
-    EXPECT_NE(errors[0].find("loop.json: cannot be read: Too many levels of symbolic links"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[1].find("dangling.json: cannot be read: No such file or directory"), std::string::npos) << errors[1];
+    for (const char* expected : {"scenes/loop.json: cannot be read: Too many levels of symbolic links",
+                                 "templates/dangling.json: cannot be read: No such file or directory"})
+        EXPECT_TRUE(errors[0].find(expected) != std::string::npos || errors[1].find(expected) != std::string::npos)
+            << expected << "\n" << errors[0] << "\n" << errors[1];
     std::vector<std::string> readErrors;
     std::string text;
     EXPECT_FALSE(readTextFile((dir / "scenes/folder.json").string(), text, readErrors));
     EXPECT_FALSE(readTextFile((dir / "scenes/loop.json").string(), text, readErrors));
     EXPECT_EQ(readErrors.size(), 2u);
+}
+
+TEST_F(HostileContent, ScenesAndTemplatesMustBeReadableFolders) {
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a link to itself", [](const fs::path& d) { fs::create_symlink("scenes", d); },
+         "scenes: cannot be read: Too many levels of symbolic links"},
+        {"missing", [](const fs::path&) {}, "scenes: no such folder"},
+        {"a file", [](const fs::path& d) { std::ofstream(d) << "{}"; }, "scenes: is not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "scenes");
+        c.spoil(dir / "scenes");
+        const auto errors = load();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], (dir / c.expected).string());
+    }
 }
 
 TEST_F(HostileContent, ValuesAtTheEdgeOfTheirRangeStillLoad) {
