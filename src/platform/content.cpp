@@ -284,11 +284,8 @@ bool Content::loadFile(const std::string& path, std::vector<std::string>& errors
 
 bool Content::loadDirectory(const std::string& dir, std::vector<std::string>& errors) {
     size_t before = errors.size();
+    if (!isFolder(dir, errors, "no such content folder")) return false;
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        errors.push_back(dir + ": no such content folder");
-        return false;
-    }
     std::vector<std::string> files;
     if (fs::exists(fs::symlink_status(fs::path(dir) / "physics.json", ec))) files.push_back((fs::path(dir) / "physics.json").string());
     // Both folders must be there and readable: a missing or looping one is an error, not an empty game.

@@ -9,12 +9,16 @@
 
 #include "../../fuzz/content_feed.h"
 #include "game.h"
+#include "platform/animation.h"
+#include "platform/art.h"
 #include "platform/content.h"
 #include "platform/data_reader.h"
 #include "platform/log.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
 #include "platform/shared_state.h"
+#include "platform/synth.h"
+#include "platform/tween.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -160,7 +164,10 @@ TEST_F(HostileContent, EveryHostileFileEndsInAClearError) {
         fs::remove(dir / "templates/t.json");
         write(c.file, c.text);
         const auto errors = load();
-        ASSERT_FALSE(errors.empty());
+        if (errors.empty()) {
+            ADD_FAILURE() << "loaded without an error";
+            continue;
+        }
         bool found = false;
         for (const auto& e : errors) found = found || e.find(c.expected) != std::string::npos;
         EXPECT_TRUE(found) << errors.front();
@@ -204,8 +211,7 @@ TEST_F(HostileContent, ScenesAndTemplatesMustBeReadableFolders) {
         fs::remove_all(dir / "scenes");
         c.spoil(dir / "scenes");
         const auto errors = load();
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0], (dir / c.expected).string());
+        EXPECT_EQ(errors, std::vector<std::string>{(dir / c.expected).string()});
     }
 }
 
@@ -213,6 +219,59 @@ TEST_F(HostileContent, ValuesAtTheEdgeOfTheirRangeStillLoad) {
     write("scenes/s.json", R"({"name": "s", "objects": [{"name": "p", "components": [{"type": "Purse",
         "coins": -2147483648, "level": 255.0, "weight": -3.4e38, "prize": 0, "refunds": [0, 7]}]}]})");
     EXPECT_TRUE(load().empty());
+}
+
+// Art, animations, paths and sounds read their numbers themselves: each out of its type's range
+// (a float cast from 1e39 or an int from 2^32 is undefined) is an error at its JSON path.
+TEST(HostileResources, NumbersOutOfRangeAreErrorsAtTheirPath) {
+    using Loader = std::function<void(const std::string& text, std::vector<std::string>& errors)>;
+    const Loader art = [](const std::string& t, std::vector<std::string>& e) { ArtLibrary().loadText("a.json", t, e); };
+    const Loader animations = [](const std::string& t, std::vector<std::string>& e) {
+        AnimationLibrary().loadText("a.json", t, e);
+    };
+    const Loader paths = [](const std::string& t, std::vector<std::string>& e) { PathLibrary().loadText("a.json", t, e); };
+    const Loader sounds = [](const std::string& t, std::vector<std::string>& e) {
+        SoundLibrary library;
+        loadSoundText(t, "a.json", library, e);
+    };
+    auto sprite = [](const std::string& extra, const std::string& points) {
+        return R"({"sprites": {"s": {"size": 64)" + extra + R"(, "shapes": [{"shape": "polygon", "points": )" + points + "}]}}}";
+    };
+    auto clip = [](const std::string& body) { return R"({"clips": {"c": {"length": 1, )" + body + "}}}"; };
+    auto alpha = [&](const std::string& keys) { return clip(R"("tracks": [{"property": "alpha", "keys": )" + keys + "}]"); };
+    auto event = [&](const std::string& arg) {
+        return clip(R"("tracks": [], "events": [{"time": 0, "method": "m", "arg": )" + arg + "}]");
+    };
+    struct Case {
+        const char* what;
+        const Loader& load;
+        std::string text, expected;
+    };
+    const std::string square = "[[0, 0], [1, 0], [1, 1]]";
+    const Case cases[] = {
+        {"a sprite's point", art, sprite("", "[[0, 0], [1e39, 0], [0, 1]]"), "a.json: /sprites/s/shapes/0/points/1: expected [x, y]"},
+        {"a sprite's inset", art, sprite(R"(, "slice": [1e39, 0, 0, 0])", square), "a.json: /sprites/s/slice/0: expected a number of pixels"},
+        {"a path's point", paths, R"({"paths": {"p": {"points": [[0, 0], [1e300, 1]]}}})", "a.json: /paths/p/points/1: expected [x, y]"},
+        {"a key's time", animations, alpha("[[1e39, 0]]"), "a.json: /clips/c/tracks/0/keys/0: expected [time, value]"},
+        {"a key's value", animations, alpha("[[0, -1e39]]"), "a.json: /clips/c/tracks/0/keys/0/1: expected a number (0..1) for alpha"},
+        {"a key's vector", animations, clip(R"("tracks": [{"property": "position", "keys": [[0, [0, 1e300]]]}])"),
+         "a.json: /clips/c/tracks/0/keys/0/1/1: expected a number, got 1e+300"},
+        {"an event's whole number", animations, event("4294967296"), "a.json: /clips/c/events/0/arg: expected a whole number that fits 32 bits"},
+        {"an event's number", animations, event("1e300"), "a.json: /clips/c/events/0/arg: the number 1e+300 is out of range"},
+        {"a parameter's default", animations,
+         R"({"controllers": {"k": {"parameters": {"p": {"type": "float", "default": 1e39}}, "states": []}}})",
+         "a.json: /controllers/k/parameters/p/default: expected a number or true/false"},
+        {"music bars past 64 bits", sounds, R"({"music": [{"name": "m", "bpm": 100, "bars": 18446744073709551615}]})",
+         "must be from 1 to 64, got 18446744073709551615"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> errors;
+        c.load(c.text, errors);
+        bool found = false;
+        for (const auto& e : errors) found = found || e.find(c.expected) != std::string::npos;
+        EXPECT_TRUE(found) << (errors.empty() ? "no error" : errors.front());
+    }
 }
 
 // The game's own amounts: a reward or price below zero would mint or drain diamonds.
@@ -224,8 +283,9 @@ TEST_F(HostileContent, GameAmountsRefuseNegativeValues) {
         write("scenes/s.json", std::string(R"({"name": "s", "objects": [{"name": "p", "components": [{)") + field +
                                    R"(: -100000}]}]})");
         const auto errors = load();
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("expected 0 or more, got -100000"), std::string::npos) << errors[0];
+        EXPECT_EQ(errors.size(), 1u);
+        EXPECT_TRUE(!errors.empty() && errors[0].find("expected 0 or more, got -100000") != std::string::npos)
+            << (errors.empty() ? "no error" : errors[0]);
     }
 }
 
