@@ -183,6 +183,7 @@ bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::v
         const fs::file_status st = fs::status(it->path(), sec);  // follows links
         if (sec) errors.push_back(it->path().string() + ": cannot be read: " + sec.message());
         else if (fs::is_regular_file(st)) files.push_back(it->path().string());
+        else errors.push_back(it->path().string() + (fs::is_directory(st) ? ": is a folder, not a file" : ": is not a file"));
     }
     if (ec) errors.push_back(dir + ": cannot be listed: " + ec.message());
     std::sort(files.begin(), files.end());

@@ -182,11 +182,13 @@ TEST_F(HostileContent, UnreadableFilesInTheFolderAreErrorsNotExceptions) {
     fs::create_symlink("nowhere.json", dir / "templates/dangling.json");
     fs::create_directories(dir / "scenes/folder.json");
     const auto errors = load();
-    ASSERT_EQ(errors.size(), 2u) << errors.front();
+    EXPECT_EQ(errors.size(), 3u);
     for (const char* expected : {"scenes/loop.json: cannot be read: Too many levels of symbolic links",
-                                 "templates/dangling.json: cannot be read: No such file or directory"})
-        EXPECT_TRUE(errors[0].find(expected) != std::string::npos || errors[1].find(expected) != std::string::npos)
-            << expected << "\n" << errors[0] << "\n" << errors[1];
+                                 "templates/dangling.json: cannot be read: No such file or directory",
+                                 "scenes/folder.json: is a folder, not a file"})
+        EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                                [&](const std::string& e) { return e.find(expected) != std::string::npos; }))
+            << expected;
     std::vector<std::string> readErrors;
     std::string text;
     EXPECT_FALSE(readTextFile((dir / "scenes/folder.json").string(), text, readErrors));
