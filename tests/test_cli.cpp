@@ -173,3 +173,26 @@ TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
               std::string::npos);
     fs::remove_all(root);
 }
+
+// A scene error shows only when the scene is built; the game builds every scene before the
+// first frame, so sim refuses what check-content refuses, lists every error and plays nothing.
+TEST(Cli, SimAndCheckContentRefuseTheSameContentWithEveryError) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "vorsilt-bad-content";
+    fs::remove_all(dir);
+    fs::copy(VORSILT_SOURCE_DIR "/content", dir, fs::copy_options::recursive);
+    std::ofstream(dir / "scenes/broken.json") << R"({"name": "broken", "objects": [
+        {"name": "a", "components": [{"type": "Acheivement", "reward": -100000}]},
+        {"name": "b", "components": [{"type": "SpriteRenderer", "sprite": "nosuchsprite"}]}]})";
+    const std::string file = (dir / "scenes/broken.json").string();
+    for (const std::string& args : {"check-content " + dir.string(), "sim --max-seconds 1 --content " + dir.string()}) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find(file + ": /objects/0/components/0/reward: expected 0 or more, got -100000"), std::string::npos)
+            << args << "\n" << r.out;
+        EXPECT_NE(r.out.find(file + ": /objects/1/components/0/sprite: unknown sprite 'nosuchsprite'"), std::string::npos)
+            << args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("\"run\":"), std::string::npos) << args << "\n" << r.out;
+    }
+    fs::remove_all(dir);
+}
