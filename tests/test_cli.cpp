@@ -34,6 +34,13 @@ Result run(const std::string& args) {
 TEST(Cli, ShippedContentIsClean) {
     Result r = run("check-content");
     EXPECT_EQ(r.status, 0) << r.out;
+    // One file of every kind, checked alone against the rest.
+    for (const char* file : {"art/ship.json", "audio/sfx.json", "audio/music.json", "animations/run.json",
+                             "paths/formations.json", "themes/neon.json", "templates/run.json", "scenes/sc_Game.json",
+                             "scenes/sc_Menu/shop_ships.json", "physics.json"}) {
+        Result one = run(std::string("check-content ") + VORSILT_SOURCE_DIR + "/content/" + file);
+        EXPECT_EQ(one.status, 0) << file << "\n" << one.out;
+    }
 }
 
 TEST(Cli, CheckContentNamesFilePathAndFieldOfAnUnknownSetting) {
