@@ -96,17 +96,13 @@ int play(const Args& a) {
     engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir()});
 
     std::unique_ptr<SimDriver> bot;
-    int botRun = 0;
     if (a.has("--bot")) {
         bot = makeSimDriver("default");
         if (!bot) {
             std::fprintf(stderr, "vorsilt play: this build has no simulated player for --bot\n");
             return 1;
         }
-        run.driver = [&bot, &botRun](engine::World& w, long long frame) {
-            if (frame == 0 || bot->runOver(w)) bot->beginRun(w, botRun++);
-            bot->beforeFrame(w);
-        };
+        run.driver = [&bot](engine::World& w, long long) { bot->playFrame(w); };
     }
     return desk.run(world, engine::ArtLibrary::shared(), run);
 #endif
