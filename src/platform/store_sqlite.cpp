@@ -51,9 +51,13 @@ std::string oneLineQuoted(std::string_view s) {
     return out + '"';
 }
 
+// The file's own fault, as opposed to the machine's (locks, I/O, memory, permissions).
+// Our statements are fixed, so a plain SQL error while reading means the file holds
+// something no record holds (an unsupported schema format, say).
 bool isDamage(int rc) {
     rc &= 0xff;
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT || rc == SQLITE_ERROR ||
+           rc == SQLITE_SCHEMA || rc == SQLITE_MISMATCH || rc == SQLITE_RANGE || rc == SQLITE_TOOBIG;
 }
 
 struct StmtDeleter {

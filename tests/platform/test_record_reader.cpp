@@ -85,10 +85,12 @@ TEST(RecordReader, SeededByteDamage) {
 // What the fuzzer found, each as the smallest input that showed it.
 TEST(RecordReader, FoundByTheFuzzer) {
     Scratch s;
-    const std::string found[] = {
-        std::string("SQLite format 3\0", 16),                  // a header and nothing after it
-        std::string(100, '\0').replace(0, 16, "SQLite format 3\0", 16),  // a header of zeros
-    };
+    // A header SQLite accepts, with a schema format number it does not know (bytes 44-47):
+    // "unsupported file format" was taken for a machine fault, so the game played in
+    // memory instead of setting the file aside and saving again.
+    std::string unknownSchemaFormat = seed("played.db");
+    unknownSchemaFormat.replace(44, 4, std::string("\x69\x74\x65\x20", 4));
+    const std::string found[] = {unknownSchemaFormat};
     for (const std::string& input : found) EXPECT_EQ(feedRecordBytes(input, s.dir()), "") << input.size() << " bytes";
 }
 
