@@ -18,10 +18,12 @@ namespace vorsilt {
 std::string defaultContentDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // Next to the executable's build folder first (an installed game), then the source tree.
+    // Beside the executable or its folder (a build), under <prefix>/share for an installed
+    // game (<prefix>/bin/vorsilt), then the source tree.
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (fs::path p : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
+        const fs::path bin = exe.parent_path();
+        for (fs::path p : {bin / "content", bin.parent_path() / "content", bin.parent_path() / "share" / "vorsilt" / "content"})
             if (fs::is_directory(p / "scenes", ec)) return p.string();
     }
     return std::string(VORSILT_SOURCE_DIR) + "/content";
