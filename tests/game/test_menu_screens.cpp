@@ -10,6 +10,7 @@
 #include "platform/animation.h"
 #include "platform/render_model.h"
 #include "platform/scene.h"
+#include "platform/services/fakes.h"
 #include "platform/services/overlay.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
@@ -190,6 +191,26 @@ TEST_F(MenuScreens, TheBalanceShowsWhereverDiamondsAreSpent) {
         ASSERT_NE(balance, nullptr);
         EXPECT_TRUE(balance->object().activeInHierarchy());
         EXPECT_EQ(balance->getComponent<Text>()->text, "1234");
+    }
+
+    // The diamond shop covers every other balance, so it shows its own, over the title and
+    // over a workshop tab alike, and a finished advert is seen to pay.
+    FakeServices::of(world.services()).adverts.setReady("rewardedVideo", true);
+    for (const char* panel : {"Title", "Shop"}) {
+        SCOPED_TRACE(std::string("diamond shop over ") + panel);
+        world.store().setInt(keys::currency, 1234);
+        openMenu(panel);
+        findPath(world, "Canvas/DiamondShop")->setActive(true);
+        frames(1);
+        Object* shop = findPath(world, "Canvas/DiamondShop");
+        auto* balance = shop->getComponentInChildren<DisplayCurrency>();
+        ASSERT_NE(balance, nullptr);
+        EXPECT_TRUE(balance->object().activeInHierarchy());
+        EXPECT_EQ(balance->getComponent<Text>()->text, "1234");
+        press("Canvas/DiamondShop/Panel/AdvertButton");
+        frames(60);
+        ASSERT_EQ(world.store().getInt(keys::currency), 1234 + 25);
+        EXPECT_EQ(balance->getComponent<Text>()->text, "1259");
     }
 }
 
