@@ -7,6 +7,7 @@
 #include "platform/audio_source.h"
 #include "platform/effects.h"
 #include "platform/content.h"
+#include "platform/data_reader.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/synth.h"
@@ -31,6 +32,8 @@ std::string defaultContentDir() {
 bool loadGameContent(engine::World& world, engine::Content& content, const std::string& dir,
                      std::vector<std::string>& errors) {
     size_t before = errors.size();
+    // One line for a folder that is not there, rather than one for each thing missing from it.
+    if (!engine::isFolder(dir, errors, "no such content folder")) return false;
     // Resources first: scenes and templates name them.
     if (auto* audio = world.system<engine::AudioSystem>()) {
         audio->library() = engine::loadSoundLibrary(dir + "/audio", errors);
