@@ -8,6 +8,8 @@
 // LIBGL_ALWAYS_SOFTWARE=1 for the reference numbers (bench/results-flash.txt).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,13 +55,14 @@ void BM_FlashMeter(benchmark::State& state) {
     for (int f = 0; f < kFrames; ++f) paint(frames[static_cast<std::size_t>(f)], w, h, f);
     FlashMeter meter;
     std::size_t f = 0;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         meter.addFrame(frames[f].data(), w, h, 4, 1.0 / 60);
         f = (f + 1) % kFrames;
     }
-    // Seconds a frame, as a share of a 60 fps frame's 1/60 s, in percent.
-    state.counters["pct_of_60fps_frame"] = benchmark::Counter(
-        100.0 * 60.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // The time a frame as a share of a 60 fps frame (1/60 s), in percent.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    state.counters["pct_of_60fps_frame"] = 100.0 * 60.0 * seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["violations"] = meter.violations();
 }
 BENCHMARK(BM_FlashMeter)->Args({67, 120})->Args({135, 240})->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,7 @@
 // `vorsilt play`: the game in a window.
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 
 #include "app/cli.h"
