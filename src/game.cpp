@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
+#include "run/run_replays.h"
 
 namespace vorsilt {
 
@@ -51,6 +52,7 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
     content.install(world, errors);
+    world.app().contentHash = replays::contentHash(dir);
     return errors.size() == before;
 }
 

@@ -18,6 +18,8 @@ commands:
         play whole runs headless at 60 frames per second of simulated time
   check-content [DIR|FILE] [--list-types]
         check every scene and template; exit 0 when clean
+  replay FILE [--json] [--content DIR]
+        play a replay again headless; exit 0 when it reproduces its run
   record show [--record-dir DIR]
         print the stored record as JSON, sorted by key
   --help, --version
@@ -43,6 +45,7 @@ int main(int argc, char** argv) {
     else if (cmd == "sim") ok = parse(argc, argv, 2, {"--json", "--verbose"}, args, error);
     else if (cmd == "record") ok = parse(argc, argv, 2, {}, args, error);
     else if (cmd == "play") ok = parse(argc, argv, 2, {"--bot"}, args, error);
+    else if (cmd == "replay") ok = parse(argc, argv, 2, {"--json"}, args, error);
     else {
         std::fprintf(stderr, "vorsilt: unknown command '%s' (see vorsilt --help)\n", cmd.c_str());
         return 2;
@@ -55,5 +58,6 @@ int main(int argc, char** argv) {
     if (cmd == "check-content") return checkContent(args);
     if (cmd == "sim") return sim(args);
     if (cmd == "record") return record(args);
+    if (cmd == "replay") return replay(args);
     return play(args);
 }

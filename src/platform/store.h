@@ -120,6 +120,9 @@ public:
     // Changes that have not reached the backend yet.
     bool pending() const { return deleteAll_ || !dirty_.empty(); }
     bool persistent() const { return backend_ != nullptr; }
+    // The folder the record is kept in (what sits beside it, such as replays, goes there);
+    // empty for a record in memory.
+    const std::string& directory() const { return directory_; }
     // Why the last commit failed; empty when it succeeded.
     const std::string& lastError() const { return lastError_; }
     bool lastCommitFailed() const { return !lastError_.empty(); }
@@ -145,6 +148,7 @@ private:
     std::unique_ptr<StoreBackend> backend_;
     StoreLog log_;
     std::string lastError_;
+    std::string directory_;
     std::size_t count_ = 0;
     std::uint64_t revision_ = 0;
     unsigned failedCommits_ = 0;

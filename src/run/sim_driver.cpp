@@ -8,6 +8,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/pointer.h"
 #include "powerups/power_up_manager.h"
 #include "progression/acheivements.h"
 #include "run/bot_driver.h"
@@ -48,6 +49,7 @@ public:
         gameOversAtStart_ = Stats::gameOverCalls;
         started_ = false;
         finger_ = false;
+        tapping_ = false;
         kinds_.clear();
         if (bot_) bot_->beginRun(w.random().seed(), runIndex);
         // From the menu, press the button that starts the next run.
@@ -70,11 +72,24 @@ public:
         if (!started_) countKillsFrom(w);
         started_ = true;
         menuFrames_ = 0;
-        // Close the how-to-play panel as a player would.
+        // Close the how-to-play panel as a player would: lift the finger and tap its button
+        // (through the input, so a replay of the run sees the same).
         if (engine::Object* how = w.find("HowToPlay")) {
             std::vector<engine::Button*> buttons;
             how->getComponentsInChildren(buttons);
-            if (!buttons.empty()) buttons.front()->press();
+            if (!buttons.empty()) {
+                if (finger_) {
+                    w.input().fingerUp(0);
+                    finger_ = false;
+                } else if (!tapping_) {
+                    w.input().fingerDown(0, engine::screenCenterOf(buttons.front()->object()));
+                    tapping_ = true;
+                } else {
+                    w.input().fingerUp(0);
+                    tapping_ = false;
+                }
+                return;
+            }
         }
         if (!finger_) {
             engine::Vec2 px{w.screen().width * 0.5f, w.screen().height * 0.3f};
@@ -142,6 +157,7 @@ private:
     int gameOversAtStart_ = 0;
     bool started_ = false;
     bool finger_ = false;
+    bool tapping_ = false;  // a tap on the how-to-play panel's button is under way
     engine::Vec2 fingerAt_;
     int menuFrames_ = 0;
     std::vector<std::pair<std::string, int>> kinds_;  // kind -> its kill counter at run start
