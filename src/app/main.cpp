@@ -15,6 +15,7 @@ commands:
        [--touch-script FILE] [--bot]
         play in a window
   sim [--scene NAME] [--runs N] [--seed S] [--record-dir DIR] [--max-seconds T] [--bot NAME] [--ship NAME] [--json]
+      [--daily YYYY-MM-DD]
         play whole runs headless at 60 frames per second of simulated time
   check-content [DIR|FILE] [--list-types]
         check every scene and template; exit 0 when clean

@@ -50,6 +50,7 @@ public:
         started_ = false;
         finger_ = false;
         tapping_ = false;
+        runFrames_ = 0;
         kinds_.clear();
         if (bot_) bot_->beginRun(w.random().seed(), runIndex);
         // From the menu, press the button that starts the next run.
@@ -71,6 +72,8 @@ public:
         }
         if (!started_) countKillsFrom(w);
         started_ = true;
+        // The run's first frame brings up what it shows first (the how-to-play panel).
+        if (++runFrames_ < 2) return;
         menuFrames_ = 0;
         // Close the how-to-play panel as a player would: lift the finger and tap its button
         // (through the input, so a replay of the run sees the same).
@@ -158,6 +161,7 @@ private:
     bool started_ = false;
     bool finger_ = false;
     bool tapping_ = false;  // a tap on the how-to-play panel's button is under way
+    int runFrames_ = 0;
     engine::Vec2 fingerAt_;
     int menuFrames_ = 0;
     std::vector<std::pair<std::string, int>> kinds_;  // kind -> its kill counter at run start
