@@ -100,7 +100,7 @@ void stashForDaily(engine::Store& store) {
     store.setString(keys::shipskin, kDailyShip);
 }
 
-void keep(engine::World& world, const engine::Replay& replay) {
+void keepRun(engine::World& world, const engine::Replay& replay) {
     engine::Store& store = world.store();
     if (!replay.daily.empty()) restoreAfterDaily(store);
     const std::string dir = folder(store);
@@ -156,13 +156,15 @@ const int installed = [] {
     hooks.outcome = [](engine::World& world, const engine::Replay& started) { return outcome(world, started); };
     hooks.finished = [](engine::World& world, const engine::Replay& r) {
         g_runDaily.clear();
-        keep(world, r);
+        keepRun(world, r);
     };
     engine::setReplayRunHooks(std::move(hooks));
     return 0;
 }();
 
 }  // namespace
+
+void keep(engine::World& world, const engine::Replay& replay) { keepRun(world, replay); }
 
 std::string bestReplayKey() { return leaderboardKey() + ".replay"; }
 std::string bestVerifiedKey() { return leaderboardKey() + ".verified"; }

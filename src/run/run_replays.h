@@ -32,6 +32,11 @@ std::string folder(const engine::Store& store);
 // kind, diamonds, power-ups, then the rest.
 std::vector<engine::ReplayFigure> outcome(engine::World& world, const engine::Replay& started);
 
+// Writes a finished run's replay beside the record, points the record at it when it is
+// the board's new best or the day's best challenge run, and deletes what is no longer
+// kept. The recorder calls it at the end of every run.
+void keep(engine::World& world, const engine::Replay& replay);
+
 // ---- checking a replay ----
 struct Verdict {
     enum Kind { Reproduced, Differs, Refused } kind = Refused;
