@@ -51,8 +51,11 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     content.loadDirectory(dir, errors);
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
-    content.install(world, errors);
+    if (!content.install(world, errors)) return false;
     world.app().contentHash = replays::contentHash(dir);
+    // Scenes are otherwise built only when they load: build each once now, so that the
+    // game refuses to start on a scene error as on any other.
+    content.checkScenes(world, errors);
     return errors.size() == before;
 }
 
@@ -78,6 +81,11 @@ void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names) {
 }
 
 const std::vector<std::string>& simDriverNames() { return driverNames(); }
+
+void SimDriver::playFrame(engine::World& world) {
+    if (runsStarted_ == 0 || runOver(world)) startRun(world, runsStarted_++);
+    beforeFrame(world);
+}
 
 std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
     return driverFactory() ? driverFactory()(botName) : nullptr;

@@ -13,8 +13,9 @@ namespace vorsilt {
 // The content folder shipped with the game (overridable on the command line).
 std::string defaultContentDir();
 
-// Reads every content file under `dir` and installs it into `world`. On any error the
-// errors are listed (file and JSON path each) and false is returned.
+// Reads every content file under `dir`, installs it into `world` and builds every scene
+// once without running it. On any error the errors are listed (file and JSON path each)
+// and false is returned: the game does not start on broken content.
 bool loadGameContent(engine::World& world, engine::Content& content, const std::string& dir,
                      std::vector<std::string>& errors);
 
@@ -34,11 +35,24 @@ namespace vorsilt {
 class SimDriver {
 public:
     virtual ~SimDriver() = default;
+    // startRun, then frames until the run scene is up (beforeFrame, as the world's input
+    // hook, presses the button). Never call it from inside a frame: use playFrame there.
     virtual void beginRun(engine::World& world, int runIndex) = 0;
+    // Forgets the last run; the following beforeFrame calls press the start button. Runs
+    // no frame, so the input hook may call it.
+    virtual void startRun(engine::World& world, int runIndex) = 0;
     // Called before every frame: feed touches here.
     virtual void beforeFrame(engine::World& world) = 0;
     virtual bool runOver(engine::World& world) = 0;
     virtual void describeRun(engine::World& world, nlohmann::ordered_json& line) = 0;
+
+    // The input hook of a window the bot plays in, run after run: starts a run on the first
+    // call and whenever the last is over, then plays the frame.
+    void playFrame(engine::World& world);
+    int runsStarted() const { return runsStarted_; }
+
+private:
+    int runsStarted_ = 0;
 };
 using SimDriverFactory = std::function<std::unique_ptr<SimDriver>(const std::string& botName)>;
 // `names` are the players the factory knows ("default" first), for messages.

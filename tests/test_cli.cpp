@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <sqlite3.h>
 #include <string>
 
 namespace {
@@ -71,4 +74,102 @@ TEST(Cli, SimPlaysWholeRunsThroughTheMenuAndRecordsEachOnce) {
                   std::string::npos)
             << key << "\n" << rec.out;
     fs::remove_all(dir);
+}
+
+TEST(Cli, BadCommandLinesPrintTheUsageAndExit2) {
+    struct Case {
+        const char* args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"sim --runz 5", "unknown option '--runz'"},
+        {"sim 5", "unexpected argument '5'"},
+        {"sim --runs abc", "--runs takes a whole number"},
+        {"sim --runs -1", "--runs takes a whole number"},
+        {"sim --runs 0", "--runs takes a whole number"},
+        {"sim --runs ' 3'", "--runs takes a whole number"},
+        {"sim --runs 99999999999999999999", "--runs takes a whole number"},
+        {"sim --max-seconds nan", "--max-seconds takes a number"},
+        {"sim --max-seconds inf", "--max-seconds takes a number"},
+        {"sim --max-seconds=-1", "--max-seconds takes a number"},
+        {"sim --max-seconds 1e400", "--max-seconds takes a number"},
+        {"sim --seed 1.5", "--seed takes a whole number"},
+        {"sim --runs 1 --runs 2", "given twice"},
+        {"sim --json=1", "takes no value"},
+        {"sim --runs", "needs a value"},
+        {"check-content a b", "unexpected argument 'b'"},
+        {"record show extra", "unexpected argument 'extra'"},
+        {"record --record-dir", "needs a value"},
+        {"check-content --list-typos", "unknown option"},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.args);
+        EXPECT_EQ(r.status, 2) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.args << "\n" << r.out;
+        EXPECT_NE(r.out.find("usage: vorsilt "), std::string::npos) << c.args << "\n" << r.out;
+    }
+    // The value form with '=' reads the same as the separate word.
+    Result ok = run("sim --runs=1 --max-seconds=2 --bot=still");
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_NE(ok.out.find("\"run\":0"), std::string::npos) << ok.out;
+}
+
+namespace {
+
+// Every file under `dir` with its bytes, to see that a command changed nothing.
+std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> out;
+    std::error_code ec;
+    if (!std::filesystem::exists(dir, ec)) return out;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        out[e.path().string()] = e.is_regular_file() ? std::string(std::istreambuf_iterator<char>(in), {}) : "<dir>";
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "vorsilt-show";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    // A real record, made by the game, with a key that is not UTF-8.
+    const fs::path good = root / "good";
+    ASSERT_EQ(run("sim --runs 1 --max-seconds 5 --bot still --record-dir " + good.string()).status, 0);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((good / "record.db").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO record VALUES(CAST(x'6bff' AS TEXT), 1, 5, NULL, NULL)", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    fs::create_directories(root / "damaged");
+    std::ofstream(root / "damaged" / "record.db") << "not a database at all, but somebody's data";
+    fs::create_directories(root / "empty");
+    std::ofstream(root / "empty" / "record.db");
+
+    struct Case {
+        fs::path dir;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {good, 0, "\"key\": \"k\\\\xff\""},
+        {root / "mistyped", 1, "no record at"},
+        {root / "damaged", 1, "(not a database file); the file is left as it is"},
+        {root / "empty", 1, "an empty file"},
+    };
+    for (const Case& c : cases) {
+        const auto before = snapshot(root);
+        Result r = run("record show --record-dir " + c.dir.string());
+        EXPECT_EQ(r.status, c.status) << c.dir << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.dir << "\n" << r.out;
+        EXPECT_EQ(snapshot(root), before) << c.dir << ": showing the record changed the disk";
+    }
+    EXPECT_NE(run("record show --record-dir " + good.string()).out.find("\"key\": \"gamesStarted\""),
+              std::string::npos);
+    fs::remove_all(root);
 }

@@ -1,125 +1,290 @@
 #include "app/cli.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "game.h"
-#include "platform/content.h"
-#include "platform/data_reader.h"
-#include "platform/log.h"
-#include "platform/reflect.h"
-#include "platform/scene.h"
 #include "platform/store.h"
 
 namespace vorsilt::cli {
 
-bool parse(int argc, char** argv, int first, const std::vector<std::string>& flags, Args& out, std::string& error) {
+// ---------------------------------------------------------------- the tables
+// Add a command or an option here, one line each; the parser, the usage lines and --help
+// all come from these two tables.
+
+const std::vector<CommandSpec>& commands() {
+    static const std::vector<CommandSpec> table = {
+        {"play", "", 0, "play in a window"},
+        {"sim", "", 0, "play whole runs headless at 60 frames per second of simulated time"},
+        {"check-content", "[DIR|FILE]", 1, "check every scene and template; exit 0 when clean"},
+        {"record", "show", 1, "print the stored record as JSON, sorted by key; changes nothing"},
+        {"replay", "FILE", 1, "play a replay again headless; exit 0 when it reproduces its run"},
+    };
+    return table;
+}
+
+const std::vector<OptionSpec>& options() {
+    static const std::vector<OptionSpec> table = {
+        {"play", "--scene", "NAME", "start on this scene instead of the intro"},
+        {"play", "--record-dir", "DIR", "keep the record in DIR"},
+        {"play", "--seed", "S", "seed of the game's randomness"},
+        {"play", "--frames", "N", "quit after N frames (fixed steps)"},
+        {"play", "--screenshot", "FILE", "write the last frame as a PNG"},
+        {"play", "--touch-script", "FILE", "replay touches from FILE (fixed steps)"},
+        {"play", "--bot", "", "let the simulated player play"},
+        {"play", "--content", "DIR", "load content from DIR"},
+
+        {"sim", "--scene", "NAME", "start on this scene"},
+        {"sim", "--runs", "N", "play N runs (default 1)"},
+        {"sim", "--seed", "S", "seed of the game's randomness"},
+        {"sim", "--record-dir", "DIR", "keep the record in DIR (default: in memory)"},
+        {"sim", "--max-seconds", "T", "end a run after T simulated seconds (default 900)"},
+        {"sim", "--bot", "NAME", "the simulated player"},
+        {"sim", "--ship", "NAME", "own and select this ship before the first run"},
+        {"sim", "--json", "", "one JSON line per run (the default)"},
+        {"sim", "--verbose", "", "let the game's log lines through"},
+        {"sim", "--content", "DIR", "load content from DIR"},
+        {"sim", "--daily", "YYYY-MM-DD", "play that day's challenge (its seed, the fixed ship, no upgrades)"},
+
+        {"check-content", "--list-types", "", "list the component types instead"},
+
+        {"record", "--record-dir", "DIR", "the record's folder"},
+
+        {"replay", "--json", "", "print the run line on one line"},
+        {"replay", "--content", "DIR", "re-simulate with content from DIR"},
+    };
+    return table;
+}
+
+// ---------------------------------------------------------------- parsing
+
+const CommandSpec* findCommand(const std::string& name) {
+    for (const CommandSpec& c : commands())
+        if (name == c.name) return &c;
+    return nullptr;
+}
+
+namespace {
+
+const OptionSpec* findOption(const std::string& command, const std::string& name) {
+    for (const OptionSpec& o : options())
+        if (command == o.command && name == o.name) return &o;
+    return nullptr;
+}
+
+std::string optionWord(const OptionSpec& o) {
+    return o.value[0] ? std::string(o.name) + " " + o.value : std::string(o.name);
+}
+
+}  // namespace
+
+std::string usage(const std::string& command) {
+    const CommandSpec* c = findCommand(command);
+    if (!c) return "usage: vorsilt <command> [options] (see vorsilt --help)\n";
+    std::string line = std::string("usage: vorsilt ") + c->name;
+    if (c->positional[0]) line += std::string(" ") + c->positional;
+    std::string out;
+    for (const OptionSpec& o : options()) {
+        if (command != o.command) continue;
+        std::string word = " [" + optionWord(o) + "]";
+        if (line.size() + word.size() > 92) {
+            out += line + "\n";
+            line = std::string(15 + command.size(), ' ');
+        }
+        line += word;
+    }
+    return out + line + "\n";
+}
+
+std::string help() {
+    std::string out = "vorsilt — a one-finger arcade shoot-'em-up\n\nusage: vorsilt <command> [options]\n\ncommands:\n";
+    for (const CommandSpec& c : commands()) {
+        out += std::string("  ") + c.name + (c.positional[0] ? std::string(" ") + c.positional : "") + "\n";
+        out += std::string("        ") + c.help + "\n";
+        for (const OptionSpec& o : options()) {
+            if (std::string(o.command) != c.name) continue;
+            std::string word = "    " + optionWord(o);
+            word.resize(std::max<std::size_t>(word.size() + 1, 26), ' ');
+            out += word + o.help + "\n";
+        }
+    }
+    return out + "  --help, --version\n";
+}
+
+bool parse(const std::string& command, int argc, char** argv, int first, Args& out, std::string& error) {
+    const CommandSpec* spec = findCommand(command);
+    if (!spec) {
+        error = "unknown command '" + command + "'";
+        return false;
+    }
+    out.command = command;
+    bool onlyPositional = false;
     for (int i = first; i < argc; ++i) {
         std::string a = argv[i];
-        if (a.rfind("--", 0) == 0) {
-            if (std::find(flags.begin(), flags.end(), a) != flags.end()) {
-                out.options[a] = "1";
-            } else if (i + 1 < argc) {
-                out.options[a] = argv[++i];
-            } else {
-                error = "option " + a + " needs a value";
+        if (!onlyPositional && a == "--") {
+            onlyPositional = true;
+            continue;
+        }
+        if (onlyPositional || a.size() < 2 || a[0] != '-') {
+            if (int(out.positional.size()) >= spec->maxPositional) {
+                error = "unexpected argument '" + a + "'";
                 return false;
             }
-        } else {
             out.positional.push_back(a);
+            continue;
+        }
+        std::string name = a, value;
+        const std::size_t eq = a.find('=');
+        const bool inlineValue = a.rfind("--", 0) == 0 && eq != std::string::npos;
+        if (inlineValue) {
+            name = a.substr(0, eq);
+            value = a.substr(eq + 1);
+        }
+        const OptionSpec* o = findOption(command, name);
+        if (!o) {
+            error = "unknown option '" + name + "'";
+            return false;
+        }
+        if (out.has(name)) {
+            error = "option " + name + " is given twice";
+            return false;
+        }
+        if (!o->value[0]) {
+            if (inlineValue) {
+                error = "option " + name + " takes no value";
+                return false;
+            }
+            out.options[name] = "1";
+        } else if (inlineValue) {
+            out.options[name] = value;
+        } else if (i + 1 < argc) {
+            out.options[name] = argv[++i];
+        } else {
+            error = "option " + name + " needs a value (" + o->value + ")";
+            return false;
         }
     }
     return true;
 }
 
 bool toInt(const std::string& s, long long& out) {
-    if (s.empty()) return false;
+    // strtoll would skip leading blanks and accept a sign alone; neither is a number here.
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
     char* end = nullptr;
     errno = 0;
-    out = std::strtoll(s.c_str(), &end, 10);
-    return errno == 0 && end && *end == '\0';
+    const long long v = std::strtoll(s.c_str(), &end, 10);
+    if (errno != 0 || end == s.c_str() || *end != '\0') return false;
+    out = v;
+    return true;
 }
 
 bool toDouble(const std::string& s, double& out) {
-    if (s.empty()) return false;
+    if (s.empty() || std::isspace(static_cast<unsigned char>(s[0]))) return false;
     char* end = nullptr;
     errno = 0;
-    out = std::strtod(s.c_str(), &end);
-    return errno == 0 && end && *end == '\0';
+    const double v = std::strtod(s.c_str(), &end);
+    if (errno != 0 || end == s.c_str() || *end != '\0' || !std::isfinite(v)) return false;
+    out = v;
+    return true;
 }
 
-int checkContent(const Args& a) {
-    if (a.has("--list-types")) {
-        for (const auto& [name, info] : engine::TypeRegistry::instance().all()) std::printf("%s\n", name.c_str());
-        return 0;
+bool intOption(const Args& a, const std::string& name, long long lo, long long hi, long long& out, std::string& error) {
+    if (!a.has(name)) return true;
+    long long v = 0;
+    if (toInt(a.get(name), v) && v >= lo && v <= hi) {
+        out = v;
+        return true;
     }
-    std::string target = a.positional.empty() ? defaultContentDir() : a.positional[0];
-    std::vector<std::string> errors;
-    engine::LogCapture quiet;  // components are built, not run; keep their chatter out
-    engine::World world;
-    engine::Content content;
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    std::string text;
-    std::vector<std::string> ignored;
-    if (fs::is_regular_file(target, ec) && engine::readTextFile(target, text, ignored) &&
-        engine::Content::isFragmentText(text)) {
-        // A scene fragment only makes sense inside its scene: check the content folder it
-        // belongs to and keep what is said about this file.
-        fs::path dir = fs::absolute(target, ec).parent_path();
-        while (!dir.empty() && dir.filename() != "scenes" && dir != dir.root_path()) dir = dir.parent_path();
-        std::string contentDir = dir.filename() == "scenes" ? dir.parent_path().string() : defaultContentDir();
-        const fs::path t(target);
-        const std::string tail = (t.parent_path().filename() / t.filename()).string() + ":";
-        std::vector<std::string> all;
-        if (loadGameContent(world, content, contentDir, all)) content.checkScenes(world, all);
-        for (auto& e : all)
-            if (e.find(tail) != std::string::npos) errors.push_back(std::move(e));
-    } else if (fs::is_regular_file(target, ec)) {
-        // One file: checked against the shipped content so its references resolve.
-        std::string dir = defaultContentDir();
-        if (fs::is_directory(dir, ec)) loadGameContent(world, content, dir, errors);
-        errors.clear();
-        engine::Content single;
-        // The shipped layer names, so the file's objects can name theirs.
-        if (fs::is_regular_file(dir + "/physics.json", ec) && !target.ends_with("physics.json"))
-            single.loadFile(dir + "/physics.json", errors);
-        if (single.loadFile(target, errors)) {
-            single.install(world, errors);
-            single.checkScenes(world, errors);
-        }
-    } else if (loadGameContent(world, content, target, errors)) {
-        content.checkScenes(world, errors);
-    }
-    for (const auto& e : errors) std::printf("%s\n", e.c_str());
-    if (!errors.empty()) {
-        std::fprintf(stderr, "check-content: %zu error%s\n", errors.size(), errors.size() == 1 ? "" : "s");
-        return 1;
-    }
-    std::fprintf(stderr, "check-content: %s is clean\n", target.c_str());
-    return 0;
+    error = name + " takes a whole number from " + std::to_string(lo) + " to " + std::to_string(hi) + ", not '" +
+            a.get(name) + "'";
+    return false;
 }
+
+bool numberOption(const Args& a, const std::string& name, double lo, double hi, double& out, std::string& error) {
+    if (!a.has(name)) return true;
+    double v = 0;
+    if (toDouble(a.get(name), v) && v >= lo && v <= hi) {
+        out = v;
+        return true;
+    }
+    char range[96];
+    std::snprintf(range, sizeof range, "a number from %g to %g", lo, hi);
+    error = name + " takes " + range + ", not '" + a.get(name) + "'";
+    return false;
+}
+
+int badUsage(const std::string& command, const std::string& message) {
+    std::fprintf(stderr, "vorsilt %s: %s\n%s", command.c_str(), message.c_str(), usage(command).c_str());
+    return 2;
+}
+
+namespace {
+
+// Keys and strings are bytes; JSON wants UTF-8. Valid sequences pass as they are, every
+// other byte is shown as the text \xHH.
+std::string showable(const std::string& s) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        bool ok = len > 0 && i + len <= n;
+        for (std::size_t k = 1; ok && k < len; ++k) ok = (p[i + k] & 0xc0) == 0x80;
+        if (ok && len > 1) {
+            // No overlong forms, no surrogates, nothing past U+10FFFF.
+            std::uint32_t cp = c & (0x7f >> len);
+            for (std::size_t k = 1; k < len; ++k) cp = (cp << 6) | (p[i + k] & 0x3f);
+            static const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+            ok = cp >= least[len] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
+        }
+        if (ok) {
+            out.append(s, i, len);
+            i += len;
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+            ++i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 int record(const Args& a) {
-    if (a.positional.empty() || a.positional[0] != "show") {
-        std::fprintf(stderr, "usage: vorsilt record show [--record-dir DIR]\n");
-        return 2;
+    if (a.positional.empty() || a.positional[0] != "show")
+        return badUsage("record", a.positional.empty() ? "which record command? (show)"
+                                                       : "unknown record command '" + a.positional[0] + "'");
+    const std::string dir = a.get("--record-dir", engine::Store::defaultRecordDir());
+    if (dir.empty()) {
+        std::fprintf(stderr, "vorsilt record: no data directory (neither XDG_DATA_HOME nor HOME is set); "
+                             "name one with --record-dir\n");
+        return 1;
     }
-    std::string dir = a.get("--record-dir", engine::Store::defaultRecordDir());
-    auto store = engine::Store::openSqlite(dir);
+    // Read-only: showing a record never moves, creates or writes anything.
+    engine::RecordView view = engine::Store::view(dir);
+    for (const std::string& note : view.notes) std::fprintf(stderr, "%s\n", note.c_str());
+    if (view.state != engine::RecordView::State::Ok) {
+        std::fprintf(stderr, "vorsilt record: %s%s\n", view.reason.c_str(),
+                     view.state == engine::RecordView::State::Damaged ? "; the file is left as it is" : "");
+        return 1;
+    }
     nlohmann::ordered_json out = nlohmann::ordered_json::array();
-    for (const auto& e : store->entries()) {
+    for (const auto& e : view.entries) {
         nlohmann::ordered_json row;
-        row["key"] = e.key;
+        row["key"] = showable(e.key);
         row["type"] = engine::storeTypeName(e.value.type);
         switch (e.value.type) {
             case engine::StoreType::Int: row["value"] = e.value.i; break;
             case engine::StoreType::Float: row["value"] = e.value.f; break;
-            case engine::StoreType::String: row["value"] = e.value.s; break;
+            case engine::StoreType::String: row["value"] = showable(e.value.s); break;
         }
         out.push_back(row);
     }

@@ -1,6 +1,7 @@
 // `vorsilt play`: the game in a window.
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "app/cli.h"
@@ -41,11 +42,11 @@ int play(const Args& a) {
     return 1;
 #else
     long long seed = 1, frames = -1;
-    if ((a.has("--seed") && !toInt(a.get("--seed"), seed)) ||
-        (a.has("--frames") && (!toInt(a.get("--frames"), frames) || frames < 1))) {
-        std::fprintf(stderr, "vorsilt play: --seed takes a whole number, --frames a whole number above 0\n");
-        return 2;
-    }
+    std::string argError;
+    if (!intOption(a, "--seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), seed,
+                   argError) ||
+        !intOption(a, "--frames", 1, std::numeric_limits<int>::max(), frames, argError))
+        return badUsage("play", argError);
     engine::desktop::RunOptions run;
     run.scene = a.get("--scene", kFirstScene);
     run.frames = frames;
@@ -95,17 +96,13 @@ int play(const Args& a) {
     engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir()});
 
     std::unique_ptr<SimDriver> bot;
-    int botRun = 0;
     if (a.has("--bot")) {
         bot = makeSimDriver("default");
         if (!bot) {
             std::fprintf(stderr, "vorsilt play: this build has no simulated player for --bot\n");
             return 1;
         }
-        run.driver = [&bot, &botRun](engine::World& w, long long frame) {
-            if (frame == 0 || bot->runOver(w)) bot->beginRun(w, botRun++);
-            bot->beforeFrame(w);
-        };
+        run.driver = [&bot](engine::World& w, long long) { bot->playFrame(w); };
     }
     return desk.run(world, engine::ArtLibrary::shared(), run);
 #endif

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
@@ -17,13 +18,12 @@ namespace vorsilt::cli {
 int sim(const Args& a) {
     long long runs = 1, seed = 1;
     double maxSeconds = 900;
-    if ((a.has("--runs") && (!toInt(a.get("--runs"), runs) || runs < 1)) ||
-        (a.has("--seed") && !toInt(a.get("--seed"), seed)) ||
-        (a.has("--max-seconds") && (!toDouble(a.get("--max-seconds"), maxSeconds) || maxSeconds <= 0))) {
-        std::fprintf(stderr, "vorsilt sim: --runs takes a whole number above 0, --seed a whole number, "
-                             "--max-seconds a number above 0\n");
-        return 2;
-    }
+    std::string error;
+    if (!intOption(a, "--runs", 1, 1000000, runs, error) ||
+        !intOption(a, "--seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), seed,
+                   error) ||
+        !numberOption(a, "--max-seconds", 0.001, 1e9, maxSeconds, error))
+        return badUsage("sim", error);
     const std::string ship = a.get("--ship");
     if (a.has("--ship") && !PlayerShipManager::isShip(ship)) {
         std::fprintf(stderr, "vorsilt sim: --ship '%s' is not one of the seven ships "
@@ -105,7 +105,13 @@ int sim(const Args& a) {
         std::printf("%s\n", line.dump().c_str());
         std::fflush(stdout);
     }
-    world.store().flush();
+    // Whatever the runs earned must reach the record; a record that cannot be saved fails the command.
+    engine::Store& store = world.store();
+    if (!store.flush()) {
+        std::fprintf(stderr, "vorsilt sim: the record could not be saved (%s); this session's progress is lost\n",
+                     store.lastError().c_str());
+        return 1;
+    }
     return 0;
 }
 

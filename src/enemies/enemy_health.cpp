@@ -222,7 +222,7 @@ void EnemyHealth::CheckHealth() {
     if (engine::SpriteRenderer* inner = innerCircleSprite()) {
         world().destroy(*inner);
         pointsAllocated += random().range(-1, 3);
-        Stats::score += pointsAllocated;
+        Stats::addScore(pointsAllocated);
         SideBorder::comboValue += pointsAllocated;
         for (const char* gun : {"ShooterR", "ShooterL", "Shooter"})
             if (engine::Object* g = object().findChild(gun)) world().destroy(*g);

@@ -499,10 +499,9 @@ bool AnimationLibrary::loadText(const std::string& fileName, const std::string& 
     DataReader r(fileName, errors);
     std::size_t before = r.errorCount();
     json doc;
-    try {
-        doc = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::exception& e) {
-        errors.push_back(fileName + ": not valid JSON: " + e.what());
+    std::string why;
+    if (!parseJson(text, doc, why)) {
+        errors.push_back(fileName + ": not valid JSON: " + why);
         return false;
     }
     if (!doc.is_object()) {

@@ -91,6 +91,29 @@ bool shapeKind(const std::string& n, ShapeKind& k) {
     return false;
 }
 
+// "slice": [left, bottom, right, top] in atlas pixels; opposite insets must leave a middle.
+void readSlice(DataReader& r, const json& j, const std::string& at, SpriteArt& art) {
+    if (!j.contains("slice")) return;
+    const json& v = j["slice"];
+    const std::string sa = at + "/slice";
+    if (!v.is_array() || v.size() != 4) {
+        r.error(sa, "expected [left, bottom, right, top] in pixels, got " + v.dump());
+        return;
+    }
+    float f[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (!v[i].is_number() || v[i].get<float>() < 0) {
+            r.error(sa + "/" + std::to_string(i), "expected a number of pixels, 0 or more, got " + v[i].dump());
+            return;
+        }
+        f[i] = v[i].get<float>();
+    }
+    art.slice = {f[0], f[1], f[2], f[3]};
+    if (f[0] + f[2] >= static_cast<float>(art.pixelWidth()) || f[1] + f[3] >= static_cast<float>(art.pixelHeight()))
+        r.error(sa, "the insets leave no middle in a " + std::to_string(art.pixelWidth()) + " x " +
+                        std::to_string(art.pixelHeight()) + " sprite");
+}
+
 }  // namespace
 
 int SpriteArt::pixelWidth() const {
@@ -163,7 +186,7 @@ bool ArtLibrary::loadText(const std::string& fileName, const std::string& text, 
             r.error(at, "expected a sprite object, got " + std::string(j.type_name()));
             continue;
         }
-        r.onlyKeys(j, at, {"size", "aspect", "pivot", "shapes"}, "a sprite");
+        r.onlyKeys(j, at, {"size", "aspect", "pivot", "shapes", "slice"}, "a sprite");
         SpriteArt art;
         art.name = it.key();
         r.integer(j, "size", at, art.size);
@@ -171,6 +194,7 @@ bool ArtLibrary::loadText(const std::string& fileName, const std::string& text, 
         r.vec2(j, "aspect", at, art.aspect);
         if (!(art.aspect.x > 0 && art.aspect.y > 0)) r.error(at + "/aspect", "both proportions must be above 0");
         r.vec2(j, "pivot", at, art.pivot);
+        readSlice(r, j, at, art);
         if (!j.contains("shapes") || !j["shapes"].is_array() || j["shapes"].empty()) {
             r.error(at + "/shapes", "expected a list of at least one shape");
             continue;

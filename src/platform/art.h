@@ -35,12 +35,20 @@ struct ArtShape {
     bool subtract = false;   // cuts this shape out of the layers below
 };
 
+// Nine-slice insets in the sprite's atlas pixels: the bands along each edge that keep their
+// size when the sprite is stretched (rounded corners, borders). All 0: stretch it whole.
+struct SliceInsets {
+    float left = 0, bottom = 0, right = 0, top = 0;
+    bool any() const { return left > 0 || bottom > 0 || right > 0 || top > 0; }
+};
+
 struct SpriteArt {
     std::string name;
     int size = 64;           // pixels of the longer side in the atlas
     Vec2 aspect{1, 1};       // box proportions (2, 1: twice as wide as high)
     Vec2 pivot{0.5f, 0.5f};  // 0..1 in the box
     std::vector<ArtShape> shapes;  // painted in order
+    SliceInsets slice;
 
     int pixelWidth() const;
     int pixelHeight() const;

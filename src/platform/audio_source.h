@@ -69,7 +69,7 @@ public:
 private:
     friend class AudioSource;
     friend class LowPassFilter;
-    World& world_;
+    [[maybe_unused]] World& world_;
     SoundLibrary library_;
     Mixer* mixer_ = nullptr;
     float globalVolume_ = 1.0f;

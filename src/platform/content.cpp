@@ -45,10 +45,42 @@ bool safeFragmentPath(const fs::path& p) {
     return true;
 }
 
+// Keys the loader writes into spliced objects; content never may.
+constexpr const char* kFileMark = "$file";
+constexpr const char* kPathMark = "$path";
+
+// Reports (and drops) the loader's own marks wherever a file wrote them, so that the ones
+// left are ours and always strings.
+void rejectMarks(json& j, LoadContext& ctx, const std::string& path) {
+    if (j.is_object()) {
+        for (const char* mark : {kFileMark, kPathMark})
+            if (j.contains(mark)) {
+                ctx.error(path + "/" + mark, std::string("unknown field '") + mark + "'");
+                j.erase(mark);
+            }
+        for (auto it = j.begin(); it != j.end(); ++it) rejectMarks(it.value(), ctx, path + "/" + DataReader::key(it.key()));
+    } else if (j.is_array()) {
+        for (size_t i = 0; i < j.size(); ++i) rejectMarks(j[i], ctx, path + "/" + std::to_string(i));
+    }
+}
+
+// What one scene's fragments may add up to: a fragment that includes itself (or a chain
+// of them that fans out) must end in an error, not in millions of copies.
+struct IncludeBudget {
+    std::vector<std::string> chain;  // files being spliced, outermost first
+    int includes = 0;
+    std::size_t bytes = 0;
+    static constexpr int kMaxDepth = 8;
+    static constexpr int kMaxIncludes = 256;
+    static constexpr std::size_t kMaxBytes = kMaxContentFileBytes;
+};
+
+std::string normalFile(const fs::path& p) { return p.lexically_normal().string(); }
+
 // Splices {"include": FILE} entries of an object list (and of every "children" list
 // below it) into the objects of FILE. Objects of a list that holds includes are marked
 // with the file and JSON path they were written at, so errors keep naming them.
-void expandIncludes(json& list, const fs::path& base, LoadContext& ctx, const std::string& path, int depth) {
+void expandIncludes(json& list, const fs::path& base, LoadContext& ctx, const std::string& path, IncludeBudget& budget) {
     if (!list.is_array()) return;
     bool any = false;
     for (const auto& e : list) any = any || (e.is_object() && e.contains("include"));
@@ -58,12 +90,13 @@ void expandIncludes(json& list, const fs::path& base, LoadContext& ctx, const st
         const std::string ep = path + "/" + std::to_string(i);
         if (!(e.is_object() && e.contains("include"))) {
             if (e.is_object()) {
-                if (any && !e.contains("$file")) {
-                    e["$file"] = ctx.file;
-                    e["$path"] = ep;
+                if (any && !e.contains(kFileMark)) {
+                    e[kFileMark] = ctx.file;
+                    e[kPathMark] = ep;
                 }
                 if (e.contains("children"))
-                    expandIncludes(e["children"], base, ctx, (e.contains("$path") ? e["$path"].get<std::string>() : ep) + "/children", depth);
+                    expandIncludes(e["children"], base, ctx,
+                                   (e.contains(kPathMark) ? e[kPathMark].get<std::string>() : ep) + "/children", budget);
             }
             out.push_back(std::move(e));
             continue;
@@ -78,24 +111,39 @@ void expandIncludes(json& list, const fs::path& base, LoadContext& ctx, const st
             ctx.error(ep + "/include", "'" + rel.string() + "' is not a .json path inside the scenes folder");
             continue;
         }
-        if (depth >= 8) {
-            ctx.error(ep + "/include", "fragments nested too deep (an include cycle?)");
+        LoadContext fctx;
+        fctx.file = normalFile(base / rel);
+        fctx.errors = ctx.errors;
+        if (std::find(budget.chain.begin(), budget.chain.end(), fctx.file) != budget.chain.end()) {
+            std::string cycle;
+            for (const auto& f : budget.chain) cycle += fs::path(f).filename().string() + " -> ";
+            ctx.error(ep + "/include", "an include cycle: " + cycle + rel.filename().string());
             continue;
         }
-        LoadContext fctx;
-        fctx.file = (base / rel).string();
-        fctx.errors = ctx.errors;
+        if (static_cast<int>(budget.chain.size()) > IncludeBudget::kMaxDepth) {
+            ctx.error(ep + "/include", "fragments nested more than " + std::to_string(IncludeBudget::kMaxDepth) + " deep");
+            continue;
+        }
+        if (++budget.includes > IncludeBudget::kMaxIncludes) {
+            ctx.error(ep + "/include", "more than " + std::to_string(IncludeBudget::kMaxIncludes) + " includes in one scene");
+            continue;
+        }
         std::string text;
         std::vector<std::string> readErrors;
         if (!readTextFile(fctx.file, text, readErrors)) {
             for (const auto& r : readErrors) ctx.error(ep + "/include", r);
             continue;
         }
+        budget.bytes += text.size();
+        if (budget.bytes > IncludeBudget::kMaxBytes) {
+            ctx.error(ep + "/include", "the scene's fragments add up to more than " +
+                                           std::to_string(IncludeBudget::kMaxBytes >> 20) + " MB");
+            continue;
+        }
         json frag;
-        try {
-            frag = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-        } catch (const json::parse_error& err) {
-            fctx.error("", std::string("not valid JSON: ") + err.what());
+        std::string why;
+        if (!parseJson(text, frag, why)) {
+            fctx.error("", "not valid JSON: " + why);
             continue;
         }
         if (!frag.is_object() || !frag.contains("objects") || !frag["objects"].is_array()) {
@@ -105,11 +153,14 @@ void expandIncludes(json& list, const fs::path& base, LoadContext& ctx, const st
         for (auto it = frag.begin(); it != frag.end(); ++it)
             if (it.key() != "objects") fctx.error("/" + it.key(), "unknown field '" + it.key() + "' of a scene fragment");
         json& objs = frag["objects"];
-        expandIncludes(objs, base, fctx, "/objects", depth + 1);
+        rejectMarks(objs, fctx, "/objects");
+        budget.chain.push_back(fctx.file);
+        expandIncludes(objs, base, fctx, "/objects", budget);
+        budget.chain.pop_back();
         for (size_t k = 0; k < objs.size(); ++k) {
-            if (objs[k].is_object() && !objs[k].contains("$file")) {
-                objs[k]["$file"] = fctx.file;
-                objs[k]["$path"] = "/objects/" + std::to_string(k);
+            if (objs[k].is_object() && !objs[k].contains(kFileMark)) {
+                objs[k][kFileMark] = fctx.file;
+                objs[k][kPathMark] = "/objects/" + std::to_string(k);
             }
             out.push_back(std::move(objs[k]));
         }
@@ -117,15 +168,32 @@ void expandIncludes(json& list, const fs::path& base, LoadContext& ctx, const st
     list = std::move(out);
 }
 
+// Objects above `o`, and the height of the tree under it (without recursing).
+int depthOf(const Object* o) {
+    int d = 0;
+    for (; o; o = o->parent()) ++d;
+    return d;
+}
+
+void measureTree(const Object& root, int& height, long long& count) {
+    std::vector<std::pair<const Object*, int>> stack{{&root, 1}};
+    height = 0;
+    count = 0;
+    while (!stack.empty()) {
+        auto [o, d] = stack.back();
+        stack.pop_back();
+        ++count;
+        height = std::max(height, d);
+        for (const Object* c : o->children()) stack.push_back({c, d + 1});
+    }
+}
+
 }  // namespace
 
 bool Content::isFragmentText(const std::string& text) {
-    try {
-        json j = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-        return j.is_object() && j.contains("objects") && !j.contains("name");
-    } catch (const json::parse_error&) {
-        return false;
-    }
+    json j;
+    std::string why;
+    return parseJson(text, j, why) && j.is_object() && j.contains("objects") && !j.contains("name");
 }
 
 Content::Content() : impl_(std::make_unique<Impl>()) { impl_->layers = &layers_; }
@@ -144,16 +212,16 @@ std::vector<std::string> Content::sceneNames() const {
 
 bool Content::loadText(const std::string& fileName, const std::string& text, std::vector<std::string>& errors) {
     json data;
-    try {
-        data = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::parse_error& e) {
-        errors.push_back(fileName + ": not valid JSON: " + e.what());
+    std::string why;
+    if (!parseJson(text, data, why)) {
+        errors.push_back(fileName + ": not valid JSON: " + why);
         return false;
     }
     LoadContext ctx;
     ctx.file = fileName;
     ctx.errors = &errors;
     size_t before = errors.size();
+    rejectMarks(data, ctx, "");
     if (!data.is_object()) {
         ctx.error("", "expected an object with \"templates\", \"name\"/\"objects\" or \"layers\"");
         return false;
@@ -171,7 +239,9 @@ bool Content::loadText(const std::string& fileName, const std::string& text, std
         else if (!data["objects"].is_array()) ctx.error("/objects", "expected a list of objects");
         else {
             std::string name = data["name"].get<std::string>();
-            expandIncludes(data["objects"], fs::path(fileName).parent_path(), ctx, "/objects", 0);
+            IncludeBudget budget;
+            budget.chain.push_back(normalFile(fileName));
+            expandIncludes(data["objects"], fs::path(fileName).parent_path(), ctx, "/objects", budget);
             if (impl_->sceneDocs.count(name)) ctx.error("/name", "scene '" + name + "' is defined twice");
             impl_->sceneDocs[name] = {fileName, data};
         }
@@ -223,12 +293,10 @@ bool Content::loadDirectory(const std::string& dir, std::vector<std::string>& er
     for (const char* sub : {"", "templates", "scenes"}) {
         fs::path p = fs::path(dir) / sub;
         if (!fs::is_directory(p, ec)) continue;
-        for (const auto& e : fs::directory_iterator(p, ec))
-            if (e.is_regular_file() && e.path().extension() == ".json") {
-                std::string name = e.path().filename().string();
-                if (std::string(sub).empty() && name != "physics.json") continue;
-                files.push_back(e.path().string());
-            }
+        std::vector<std::string> found;
+        if (*sub) jsonFilesIn(p.string(), found, errors);
+        else if (fs::exists(fs::symlink_status(p / "physics.json", ec))) found.push_back((p / "physics.json").string());
+        files.insert(files.end(), found.begin(), found.end());
     }
     std::sort(files.begin(), files.end());
     // physics.json first: objects name their layers.
@@ -281,9 +349,9 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
         ~FileScope() { ctx.file = saved; }
     } scope{ctx, ctx.file};
     std::string path = jsonPath;
-    if (j.contains("$file") && j["$file"].is_string() && j.contains("$path") && j["$path"].is_string()) {
-        ctx.file = j["$file"].get<std::string>();
-        path = j["$path"].get<std::string>();
+    if (j.contains(kFileMark) && j[kFileMark].is_string() && j.contains(kPathMark) && j[kPathMark].is_string()) {
+        ctx.file = j[kFileMark].get<std::string>();
+        path = j[kPathMark].get<std::string>();
     }
     static const char* known[] = {"name", "tag", "active", "layer", "position", "rotation", "scale",
                                   "components", "children", "instance", "$file", "$path"};
@@ -292,6 +360,7 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
             ctx.error(path + "/" + it.key(), "unknown field '" + it.key() + "' of an object");
 
     Object* o = nullptr;
+    const int depth = depthOf(parent) + 1;
     if (j.contains("instance")) {
         std::string tname;
         Codec<std::string>::read(j["instance"], tname, ctx, path + "/instance");
@@ -300,11 +369,36 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
             ctx.error(path + "/instance", "unknown template '" + tname + "'");
             return nullptr;
         }
+        if (asTemplate && tmpl == ctx.root) {
+            ctx.error(path + "/instance", "template '" + tname + "' cannot hold a copy of itself");
+            return nullptr;
+        }
+        int height = 0;
+        long long count = 0;
+        measureTree(*tmpl, height, count);
+        if (depth - 1 + height > LoadContext::kMaxObjectDepth) {
+            ctx.error(path + "/instance", "a copy of '" + tname + "' here nests objects more than " +
+                                              std::to_string(LoadContext::kMaxObjectDepth) + " deep");
+            return nullptr;
+        }
+        if ((ctx.objectBudget -= count) < 0) {
+            ctx.error(path + "/instance", "more than " + std::to_string(LoadContext::kMaxObjectsPerBuild) +
+                                              " objects in one file (copies of copies?)");
+            return nullptr;
+        }
         o = &w.instantiate(*tmpl, std::nullopt, std::nullopt, parent);
         o->name = tname;
     } else {
         if (!j.contains("name") || !j["name"].is_string()) {
             ctx.error(path, "an object needs a \"name\"");
+            return nullptr;
+        }
+        if (depth > LoadContext::kMaxObjectDepth) {
+            ctx.error(path, "objects nested more than " + std::to_string(LoadContext::kMaxObjectDepth) + " deep");
+            return nullptr;
+        }
+        if (--ctx.objectBudget < 0) {
+            ctx.error(path, "more than " + std::to_string(LoadContext::kMaxObjectsPerBuild) + " objects in one file");
             return nullptr;
         }
         o = (asTemplate && !parent) ? &w.createTemplate(j["name"].get<std::string>())
@@ -319,7 +413,8 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
     }
     if (j.contains("layer")) {
         const json& l = j["layer"];
-        if (l.is_number_integer() && l.get<int>() >= 0 && l.get<int>() < 32) o->layer = l.get<int>();
+        int n = -1;
+        if (l.is_number() && wholeNumber(l, n) && n >= 0 && n < 32) o->layer = n;
         else if (l.is_string() && layers->index(l.get<std::string>()) >= 0) o->layer = layers->index(l.get<std::string>());
         else ctx.error(path + "/layer", "unknown layer " + l.dump());
     }
@@ -330,8 +425,11 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
     }
     if (j.contains("rotation")) {
         const json& r = j["rotation"];
-        if (r.is_number()) o->setLocalRotation(Quat::fromZ(r.get<float>()));
-        else {
+        if (r.is_number()) {
+            float z = 0;
+            Codec<float>::read(r, z, ctx, path + "/rotation");
+            o->setLocalRotation(Quat::fromZ(z));
+        } else {
             Vec3 e;
             Codec<Vec3>::read(r, e, ctx, path + "/rotation");
             o->setLocalEulerAngles(e);
@@ -339,8 +437,11 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
     }
     if (j.contains("scale")) {
         const json& s = j["scale"];
-        if (s.is_number()) o->setLocalScale({s.get<float>(), s.get<float>(), s.get<float>()});
-        else {
+        if (s.is_number()) {
+            float k = 1;
+            Codec<float>::read(s, k, ctx, path + "/scale");
+            o->setLocalScale({k, k, k});
+        } else {
             Vec3 v{1, 1, 1};
             Codec<Vec3>::read(s, v, ctx, path + "/scale");
             o->setLocalScale(v);

@@ -4,9 +4,31 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace engine {
+
+namespace {
+struct TooDeep {};
+}  // namespace
+
+bool parseJson(const std::string& text, json& doc, std::string& error) {
+    // The parser itself does not recurse, but everything that walks a tree afterwards
+    // (copies, loaders) does: refuse deep nesting while reading.
+    const json::parser_callback_t limit = [](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxJsonDepth) throw TooDeep{};
+        return true;
+    };
+    try {
+        doc = json::parse(text, limit, true, /*ignore_comments=*/true);
+        return true;
+    } catch (const TooDeep&) {
+        error = "lists and objects nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+    } catch (const json::exception& e) {
+        error = e.what();  // syntax errors and numbers out of range alike
+    }
+    doc = json();
+    return false;
+}
 
 std::string DataReader::key(const std::string& k) {
     std::string out;
@@ -23,10 +45,9 @@ void DataReader::error(const std::string& at, const std::string& message) {
 }
 
 bool DataReader::parse(const std::string& text, const char* rootKey, json& doc) {
-    try {
-        doc = json::parse(text, nullptr, true, /*ignore_comments=*/true);
-    } catch (const json::exception& e) {
-        errors_.push_back(file_ + ": not valid JSON: " + e.what());
+    std::string why;
+    if (!parseJson(text, doc, why)) {
+        errors_.push_back(file_ + ": not valid JSON: " + why);
         return false;
     }
     if (!doc.is_object() || !doc.contains(rootKey)) {
@@ -48,8 +69,12 @@ void DataReader::onlyKeys(const json& obj, const std::string& at, std::initializ
 bool DataReader::number(const json& obj, const char* k, const std::string& at, float& out) {
     if (!obj.contains(k)) return true;
     const json& v = obj[k];
-    if (!v.is_number() || !std::isfinite(v.get<double>())) {
+    if (!v.is_number()) {
         error(at + "/" + k, "expected a number, got " + std::string(v.type_name()));
+        return false;
+    }
+    if (!fitsFloat(v.get<double>())) {
+        error(at + "/" + k, "the number " + v.dump() + " is out of range");
         return false;
     }
     out = v.get<float>();
@@ -59,7 +84,8 @@ bool DataReader::number(const json& obj, const char* k, const std::string& at, f
 bool DataReader::integer(const json& obj, const char* k, const std::string& at, int& out) {
     if (!obj.contains(k)) return true;
     const json& v = obj[k];
-    if (!v.is_number_integer() || v.get<long long>() < -1000000000LL || v.get<long long>() > 1000000000LL) {
+    if (!v.is_number_integer() || (v.is_number_unsigned() && v.get<unsigned long long>() > 1000000000ULL) ||
+        v.get<long long>() < -1000000000LL || v.get<long long>() > 1000000000LL) {
         error(at + "/" + k, "expected a whole number, got " + v.dump());
         return false;
     }
@@ -109,7 +135,8 @@ bool DataReader::color(const json& obj, const char* k, const std::string& at, Co
 bool DataReader::vec2(const json& obj, const char* k, const std::string& at, Vec2& out) {
     if (!obj.contains(k)) return true;
     const json& v = obj[k];
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || !fitsFloat(v[0].get<double>()) ||
+        !fitsFloat(v[1].get<double>())) {
         error(at + "/" + k, "expected [x, y], got " + v.dump());
         return false;
     }
@@ -138,21 +165,55 @@ bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::v
         errors.push_back(dir + ": no such folder");
         return false;
     }
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_regular_file(ec) && it->path().extension() == ".json") files.push_back(it->path().string());
+    std::size_t before = errors.size();
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().extension() != ".json") continue;
+        std::error_code sec;
+        const fs::file_status st = fs::status(it->path(), sec);  // follows links
+        if (sec) errors.push_back(it->path().string() + ": cannot be read: " + sec.message());
+        else if (fs::is_regular_file(st)) files.push_back(it->path().string());
+    }
+    if (ec) errors.push_back(dir + ": cannot be listed: " + ec.message());
     std::sort(files.begin(), files.end());
-    return true;
+    return errors.size() == before;
 }
 
 bool readTextFile(const std::string& path, std::string& text, std::vector<std::string>& errors) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(path, ec);
+    if (ec) {
+        errors.push_back(path + ": cannot be read: " + ec.message());
+        return false;
+    }
+    if (fs::is_directory(st)) {
+        errors.push_back(path + ": is a folder, not a file");
+        return false;
+    }
+    const auto size = fs::is_regular_file(st) ? fs::file_size(path, ec) : 0;
+    if (!ec && size > kMaxContentFileBytes) {
+        errors.push_back(path + ": larger than " + std::to_string(kMaxContentFileBytes >> 20) + " MB");
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         errors.push_back(path + ": cannot be read");
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
+    // Read in pieces, so that a device or pipe cannot feed it forever.
+    text.clear();
+    char buf[65536];
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) {
+        text.append(buf, static_cast<std::size_t>(in.gcount()));
+        if (text.size() > kMaxContentFileBytes) {
+            errors.push_back(path + ": larger than " + std::to_string(kMaxContentFileBytes >> 20) + " MB");
+            return false;
+        }
+    }
+    if (in.bad()) {
+        errors.push_back(path + ": cannot be read");
+        return false;
+    }
     return true;
 }
 

@@ -12,6 +12,14 @@
 
 namespace engine {
 
+// Limits no shipped file comes near, so that hostile files stay finite.
+constexpr int kMaxJsonDepth = 128;                      // nested lists and objects in one file
+constexpr std::size_t kMaxContentFileBytes = 16u << 20;  // one content file
+
+// Parses content text (comments allowed) without throwing: a syntax error, a number
+// beyond the range of a double, or nesting deeper than kMaxJsonDepth is one message.
+bool parseJson(const std::string& text, json& doc, std::string& error);
+
 class DataReader {
 public:
     DataReader(std::string file, std::vector<std::string>& errors) : file_(std::move(file)), errors_(errors) {}
@@ -44,8 +52,10 @@ private:
     std::vector<std::string>& errors_;
 };
 
-// The *.json files directly in `dir`, sorted; an error when the folder is missing.
+// The *.json files directly in `dir`, sorted; an error when the folder is missing, and
+// one for each entry that cannot be looked at (a dangling or looping link).
 bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::vector<std::string>& errors);
+// A whole file; an error for a missing, unreadable or oversized file or a folder.
 bool readTextFile(const std::string& path, std::string& text, std::vector<std::string>& errors);
 
 // A library's loadText, fed from one file or from every *.json of a folder in name order;

@@ -181,4 +181,13 @@ struct Rect {
     constexpr bool operator==(const Rect&) const = default;
 };
 
+// The part two rectangles share (empty, width and height 0, when they do not meet).
+constexpr Rect intersection(const Rect& a, const Rect& b) {
+    const float x0 = a.x > b.x ? a.x : b.x, y0 = a.y > b.y ? a.y : b.y;
+    const float ax1 = a.x + a.width, bx1 = b.x + b.width, ay1 = a.y + a.height, by1 = b.y + b.height;
+    const float x1 = ax1 < bx1 ? ax1 : bx1, y1 = ay1 < by1 ? ay1 : by1;
+    if (x1 <= x0 || y1 <= y0) return {x0, y0, 0, 0};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
 }  // namespace engine

@@ -54,6 +54,14 @@ void LoadContext::requireResource(const std::string& kind, const std::string& na
     if (!std::binary_search(it->second.begin(), it->second.end(), name)) error(jsonPath, "unknown " + kind + " '" + name + "'");
 }
 
+bool hasNegativeNumber(const json& j) {
+    if (j.is_number()) return j.get<double>() < 0;
+    if (j.is_array())
+        for (const auto& e : j)
+            if (hasNegativeNumber(e)) return true;
+    return false;
+}
+
 bool readFloats(const json& j, float* out, int minCount, int maxCount, LoadContext& ctx, const std::string& path) {
     if (!j.is_array() || static_cast<int>(j.size()) < minCount || static_cast<int>(j.size()) > maxCount) {
         ctx.error(path, "expected a list of " + std::to_string(minCount) +
@@ -63,6 +71,10 @@ bool readFloats(const json& j, float* out, int minCount, int maxCount, LoadConte
     for (size_t i = 0; i < j.size(); ++i) {
         if (!j[i].is_number()) {
             ctx.error(path + "/" + std::to_string(i), "expected a number, got " + std::string(j[i].type_name()));
+            return false;
+        }
+        if (!fitsFloat(j[i].get<double>())) {
+            ctx.error(path + "/" + std::to_string(i), "the number " + j[i].dump() + " is out of range");
             return false;
         }
         out[i] = j[i].get<float>();
@@ -158,9 +170,9 @@ void Codec<Event>::read(const json& j, Event& v, LoadContext& ctx, const std::st
             }
         }
         std::string comp = call.component;
-        const json target = c.contains("target") ? c["target"] : json("");
+        static const json kNoTarget("");
         readObjectReference(
-            target, ctx, p + "/target", [&v, i](Object* o) { v.calls[i].target = o; },
+            c.contains("target") ? c["target"] : kNoTarget, ctx, p + "/target", [&v, i](Object* o) { v.calls[i].target = o; },
             [type](Object* o) { return o->getComponent(*type) != nullptr; }, "an object with " + comp);
     }
 }

@@ -9,6 +9,8 @@
 //   VORSILT_REGISTER(PlayerShooting);
 //
 // Field types are read by a Codec<T>; add a specialisation for a new kind of value.
+#include <cmath>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -43,6 +45,10 @@ struct LoadContext {
         std::string file;            // where the reference was written (scene fragments)
     };
     std::vector<Fixup> fixups;
+    // What one file or scene may still build, so that copies of copies stay finite.
+    long long objectBudget = kMaxObjectsPerBuild;
+    static constexpr long long kMaxObjectsPerBuild = 100000;
+    static constexpr int kMaxObjectDepth = 64;  // objects under objects, copies included
     // Names of resources by kind ("sprite", "sound", "path", "profile", ...) that exist;
     // a kind that is not listed is not checked.
     const std::map<std::string, std::vector<std::string>>* resources = nullptr;
@@ -54,14 +60,45 @@ struct LoadContext {
 template <class T, class Enable = void>
 struct Codec;  // static void read(const json&, T&, LoadContext&, const std::string& path); kind()
 
+// A double that a float holds: finite and within its range.
+inline bool fitsFloat(double d) { return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max(); }
+
+// A JSON number as a T, when it is whole and T holds it (4294967296 is no int, 2.5 no count).
+template <class T>
+bool wholeNumber(const json& j, T& out) {
+    using L = std::numeric_limits<T>;
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<unsigned long long>();
+        if (u > static_cast<unsigned long long>(L::max())) return false;
+        out = static_cast<T>(u);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        const auto i = j.get<long long>();
+        if (i < 0 ? (!L::is_signed || i < static_cast<long long>(L::min()))
+                  : static_cast<unsigned long long>(i) > static_cast<unsigned long long>(L::max()))
+            return false;
+        out = static_cast<T>(i);
+        return true;
+    }
+    if (j.is_number_float()) {
+        // Every bound here is a power of two, so the comparisons are exact.
+        const double d = j.get<double>(), hi = std::ldexp(1.0, L::digits), lo = L::is_signed ? -hi : 0.0;
+        if (!(d >= lo && d < hi) || d != std::trunc(d)) return false;
+        out = static_cast<T>(d);
+        return true;
+    }
+    return false;
+}
+
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>>> {
     static const char* kind() { return "int"; }
     static void read(const json& j, T& v, LoadContext& ctx, const std::string& path) {
-        if (j.is_number_integer() || j.is_number_unsigned()) v = j.get<T>();
-        else if (j.is_number_float() && j.get<double>() == static_cast<double>(static_cast<long long>(j.get<double>())))
-            v = static_cast<T>(j.get<double>());
-        else ctx.error(path, "expected a whole number, got " + std::string(j.type_name()));
+        if (!j.is_number()) ctx.error(path, "expected a whole number, got " + std::string(j.type_name()));
+        else if (!wholeNumber(j, v))
+            ctx.error(path, "expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) + " to " +
+                                std::to_string(std::numeric_limits<T>::max()) + ", got " + j.dump());
     }
 };
 
@@ -69,8 +106,10 @@ template <class T>
 struct Codec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static const char* kind() { return "float"; }
     static void read(const json& j, T& v, LoadContext& ctx, const std::string& path) {
-        if (j.is_number()) v = j.get<T>();
-        else ctx.error(path, "expected a number, got " + std::string(j.type_name()));
+        if (!j.is_number()) ctx.error(path, "expected a number, got " + std::string(j.type_name()));
+        else if (!std::isfinite(j.get<double>()) || (std::is_same_v<T, float> && !fitsFloat(j.get<double>())))
+            ctx.error(path, "the number " + j.dump() + " is out of range");
+        else v = static_cast<T>(j.get<double>());
     }
 };
 
@@ -91,6 +130,9 @@ struct Codec<std::string> {
         else ctx.error(path, "expected a string, got " + std::string(j.type_name()));
     }
 };
+
+// A number below zero in `j` or in any list inside it.
+bool hasNegativeNumber(const json& j);
 
 bool readFloats(const json& j, float* out, int minCount, int maxCount, LoadContext& ctx, const std::string& path);
 
@@ -276,6 +318,19 @@ public:
             static_cast<T&>(dst).*member = static_cast<const T&>(src).*member;
         };
         info_.fields.push_back(std::move(fi));
+        return *this;
+    }
+
+    // The field just listed takes no negative number: amounts the game adds to a
+    // balance (rewards, prices), where a sign slip would mint or drain diamonds.
+    Reflect& nonNegative() {
+        FieldInfo& f = info_.fields.back();
+        f.kind += " (0 or more)";
+        f.read = [inner = std::move(f.read)](Component& c, JsonRef j, LoadContext& ctx, const std::string& path) {
+            const json& v = *static_cast<const json*>(j.json);
+            if (hasNegativeNumber(v)) ctx.error(path, "expected 0 or more, got " + v.dump());
+            else inner(c, j, ctx, path);
+        };
         return *this;
     }
 

@@ -9,6 +9,7 @@
 #include "platform/widgets/canvas_group.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/rect_transform.h"
+#include "platform/widgets/scroll_rect.h"
 
 namespace engine {
 
@@ -351,14 +352,17 @@ struct Builder {
         }
     }
 
-    void widget(const Object& o, const RectSpace& parent, float factor, float alpha, int layer) {
+    // `clip`: the screen rectangle the scroll views above leave visible, when `clipped`.
+    void widget(const Object& o, const RectSpace& parent, float factor, float alpha, int layer, bool clipped,
+                Rect clip) {
         if (!o.activeSelf() || o.isDestroyed()) return;
         RectSpace space = childSpace(parent, o);
         if (const CanvasGroup* g = exactComponent<CanvasGroup>(o); g && g->isActiveAndEnabled())
             alpha = (g->ignoreParentGroups ? 1.0f : alpha) * std::clamp(g->alpha, 0.0f, 1.0f);
-        if (alpha > 0) {
-            Rect cr = space.mapped();
-            Rect r{cr.x * factor, cr.y * factor, cr.width * factor, cr.height * factor};
+        Rect cr = space.mapped();
+        Rect r{cr.x * factor, cr.y * factor, cr.width * factor, cr.height * factor};
+        const bool outside = clipped && intersection(clip, r).width <= 0;
+        if (alpha > 0 && !outside) {
             float degrees = o.localRotation().zDegrees();
             if (const Image* img = exactComponent<Image>(o); img && img->isActiveAndEnabled()) {
                 DrawItem& d = addWidget(DrawKind::Image, *img, layer, r, degrees);
@@ -366,6 +370,9 @@ struct Builder {
                 d.name = img->sprite.empty() ? nullptr : &img->sprite.name;
                 d.fillAmount = std::clamp(img->fillAmount, 0.0f, 1.0f);
                 d.fillMethod = static_cast<int>(img->fillMethod);
+                d.sliceScale = img->sliced ? factor * space.scale.y : 0.0f;
+                d.clipped = clipped;
+                d.clip = clip;
             }
             if (const Text* t = exactComponent<Text>(o); t && t->isActiveAndEnabled() && !t->text.empty()) {
                 DrawItem& d = addWidget(DrawKind::UIText, *t, layer, r, degrees);
@@ -375,10 +382,18 @@ struct Builder {
                 d.outlineColor = withAlpha(t->outlineColor, alpha);
                 d.outlineWidth = t->outlineWidth;
                 d.alignment = t->alignment;
+                d.clipped = clipped;
+                d.clip = clip;
             }
         }
+        if (const ScrollRect* view = exactComponent<ScrollRect>(o); view && view->isActiveAndEnabled()) {
+            const RectTransform* port = view->viewport.get();
+            const Rect own = port && &port->object() != &o ? port->screenRect() : r;
+            clip = clipped ? intersection(clip, own) : own;
+            clipped = true;
+        }
         // Children are visited even under a transparent parent: a group may ignore its parents.
-        for (const Object* c : o.children()) widget(*c, space, factor, alpha, layer);
+        for (const Object* c : o.children()) widget(*c, space, factor, alpha, layer, clipped, clip);
     }
 };
 
@@ -431,7 +446,7 @@ void buildDrawList(World& world, DrawList& out) {
         const Object& root = c->object();
         b.order = 0;
         float alpha = root.parent() ? groupStateOf(*root.parent()).alpha : 1.0f;
-        b.widget(root, rootSpace(root), c->scaleFactor(), alpha, c->sortingOrder);
+        b.widget(root, rootSpace(root), c->scaleFactor(), alpha, c->sortingOrder, false, Rect{});
     }
 }
 

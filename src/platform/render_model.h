@@ -197,6 +197,12 @@ struct DrawItem {
     TextAlign alignment = TextAlign::Center;
     float fillAmount = 1;      // images
     int fillMethod = 0;        // images: ImageFill
+    // Images: screen pixels per sprite pixel of a sprite's nine-slice insets (0: stretch
+    // the whole sprite). Corners keep their size, edges stretch one way, the middle both.
+    float sliceScale = 0;
+    // Canvas items inside a scroll view: only what lies in `clip` (screen pixels) shows.
+    bool clipped = false;
+    Rect clip;
     const Component* source = nullptr;
 };
 
@@ -219,7 +225,9 @@ struct DrawList {
 
 // Everything visible this frame: world items sorted by (sorting layer, sorting order,
 // creation order), then canvas items in canvas order (canvas sorting order, then
-// hierarchy: later siblings on top). Pointers in items stay valid until objects change.
+// hierarchy: later siblings on top). A scroll view clips what is under it to its viewport
+// (nested views to the part they share); items wholly outside are left out.
+// Pointers in items stay valid until objects change.
 void buildDrawList(World& world, DrawList& out);
 
 }  // namespace engine

@@ -49,6 +49,14 @@ Store::Store(std::unique_ptr<StoreBackend> backend, StoreLog log)
     }
 }
 
+Store::Store(std::vector<StoreEntry> entries, std::string whyNotKept) : whyNotKept_(std::move(whyNotKept)) {
+    for (StoreEntry& e : entries) {
+        auto [it, inserted] = slots_.try_emplace(std::move(e.key));
+        it->second.value = std::move(e.value);
+        if (inserted) ++count_;
+    }
+}
+
 Store::~Store() {
     if (pending() || undurable_) flush();
 }
@@ -143,28 +151,43 @@ void Store::deleteAll() {
     deleteAll_ = true;
 }
 
-bool Store::commitFrame() { return commit(false); }
+bool Store::commitFrame() { return commit(durableRequested_); }
 bool Store::flush() { return commit(true); }
 
 bool Store::commit(bool durable) {
     if (!backend_) {
+        durableRequested_ = false;
         settle();
         return true;
     }
-    if (!pending() && !(durable && undurable_)) return true;
+    if (!pending() && !rewriteAll_ && !(durable && undurable_)) {
+        durableRequested_ = false;
+        return true;
+    }
+    // Checked only when there is something to write, so an idle frame costs nothing.
+    std::string what;
+    if (!rewriteAll_ && backend_->lost(what)) {
+        say(log_, "record: " + what + "; writing the whole record out again");
+        rewriteAll_ = true;
+    }
 
     changes_.clear();
-    changes_.deleteAll = deleteAll_;
-    for (Map::iterator it : dirty_) {
-        if (it->second.present) changes_.upserts.push_back({it->first, &it->second.value});
-        else if (!deleteAll_) changes_.deletes.push_back(it->first);
+    changes_.deleteAll = deleteAll_ || rewriteAll_;
+    if (rewriteAll_) {
+        for (const auto& [key, slot] : slots_)
+            if (slot.present) changes_.upserts.push_back({key, &slot.value});
+    } else {
+        for (Map::iterator it : dirty_) {
+            if (it->second.present) changes_.upserts.push_back({it->first, &it->second.value});
+            else if (!deleteAll_) changes_.deletes.push_back(it->first);
+        }
     }
     std::string error;
     bool ok = backend_->commit(changes_, durable, error);
     changes_.clear();
     if (!ok) {
         if (error.empty()) error = "unknown error";
-        // Once per run of failures, not once per frame.
+        // Once per run of failures, not once per frame. A durable request stays asked for.
         if (failedCommits_++ == 0)
             say(log_, "record: could not save (" + error + "); changes are kept and saving is retried every frame");
         lastError_ = std::move(error);
@@ -175,6 +198,8 @@ bool Store::commit(bool durable) {
     failedCommits_ = 0;
     lastError_.clear();
     undurable_ = !durable;
+    durableRequested_ = false;
+    rewriteAll_ = false;
     settle();
     return true;
 }

@@ -65,6 +65,23 @@ public:
     // every earlier commit survive a power cut; `changes` may then be empty.
     // On failure returns false with a one-line reason in `error`.
     virtual bool commit(const StoreChanges& changes, bool durable, std::string& error) = 0;
+    // Asked before each commit: true when the medium the record was loaded from has gone
+    // since (the file or its folder deleted or replaced). The next commit then starts the
+    // medium afresh and the store hands it everything it holds. `what` says what happened.
+    virtual bool lost(std::string& what) {
+        (void)what;
+        return false;
+    }
+};
+
+// The record as `record show` sees it, read without changing anything on disk.
+struct RecordView {
+    enum class State { Ok, Missing, Damaged, Unavailable };
+    State state = State::Unavailable;
+    std::vector<StoreEntry> entries;  // sorted by key
+    std::vector<std::string> notes;   // unreadable rows, a record that cannot be written
+    std::string reason;               // why it is not Ok
+    bool readOnly = false;            // the game could not save changes to it
 };
 
 class Store {
@@ -73,16 +90,22 @@ public:
     Store();
     // Loads everything from `backend`; `log` receives one-line reports (the engine log if empty).
     explicit Store(std::unique_ptr<StoreBackend> backend, StoreLog log = {});
+    // In memory only, starting from `entries`; `whyNotKept` says why nothing is saved.
+    Store(std::vector<StoreEntry> entries, std::string whyNotKept);
     // Flushes whatever is still pending.
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
     // The desktop record: <dir>/record.db (SQLite). The directory is created if needed.
-    // A file that is not a readable record is moved aside to record.db.damaged-N and a
-    // fresh record starts; if no file can be used at all, the store runs in memory for this
-    // session. Either way it says so through `log`; never returns null.
+    // A file that is not a readable record (an empty file included) is moved aside to
+    // record.db.damaged-N and a fresh record starts. A record that can be read but not
+    // written (read-only file, folder or mount) is played in memory. If no file can be
+    // used at all, the store runs in memory for this session. Either way it says so
+    // through `log`; never returns null.
     static std::unique_ptr<Store> openSqlite(const std::string& dir, StoreLog log = {});
+    // Reads <dir>/record.db read-only: creates, moves and writes nothing.
+    static RecordView view(const std::string& dir);
     // $XDG_DATA_HOME/vorsilt, else $HOME/.local/share/vorsilt; empty if neither is set.
     static std::string defaultRecordDir();
 
@@ -110,6 +133,9 @@ public:
     bool commitFrame();
     // commitFrame(), and make everything committed so far durable.
     bool flush();
+    // Makes this frame's commit durable: for the writes that must survive a power cut
+    // (a run's end, a purchase, a reward). The commit still happens at the frame's end.
+    void markDurable() { durableRequested_ = true; }
 
     // Everything, sorted by key (byte order).
     std::vector<StoreEntry> entries() const;
@@ -123,6 +149,9 @@ public:
     // The folder the record is kept in (what sits beside it, such as replays, goes there);
     // empty for a record in memory.
     const std::string& directory() const { return directory_; }
+    // Why this store keeps nothing after the session (a read-only or unusable record);
+    // empty when it saves, or was meant to live in memory.
+    const std::string& whyNotKept() const { return whyNotKept_; }
     // Why the last commit failed; empty when it succeeded.
     const std::string& lastError() const { return lastError_; }
     bool lastCommitFailed() const { return !lastError_.empty(); }
@@ -149,11 +178,14 @@ private:
     StoreLog log_;
     std::string lastError_;
     std::string directory_;
+    std::string whyNotKept_;
     std::size_t count_ = 0;
     std::uint64_t revision_ = 0;
     unsigned failedCommits_ = 0;
     bool deleteAll_ = false;
     bool undurable_ = false;  // committed since the last durable commit
+    bool durableRequested_ = false;
+    bool rewriteAll_ = false;  // the medium was lost: the next commit writes everything
 };
 
 }  // namespace engine

@@ -1,6 +1,11 @@
 // Desktop backend of the persistent record: one SQLite file in WAL mode.
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +25,14 @@ namespace fs = std::filesystem;
 constexpr int kApplicationId = 0x56525354;
 // Past this many, unreadable rows are only counted.
 constexpr int kMaxRowReports = 8;
+// The record is a few pages; SQLite's own default (1000 pages, 4 MB) lets the log grow
+// hundreds of times past it, and a commit that cannot grow the log on a nearly full disk
+// fails. Checkpointing every 16 pages keeps the log near 64 KB, and it is cut back to
+// that size when a burst made it larger.
+constexpr int kCheckpointPages = 16;
+constexpr int kLogSizeLimit = 64 * 1024;
+// Unreadable rows are moved here, as they were, and never written again by the game.
+constexpr const char* kAsideTable = "record_aside";
 
 // Keys can hold anything; a report stays on one line.
 std::string oneLineQuoted(std::string_view s) {
@@ -57,7 +70,10 @@ struct OpenFailure {
 
 class SqliteBackend final : public StoreBackend {
 public:
-    enum class Status { Ok, Damaged, Unavailable };
+    // ReadOnly changes nothing on disk: no folders, no files, no pragmas, no moves.
+    enum class Mode { ReadWrite, ReadOnly };
+    // ReadOnly status: the file is a record, but it cannot be written.
+    enum class Status { Ok, Damaged, ReadOnly, Unavailable };
     struct Opened {
         std::unique_ptr<SqliteBackend> backend;
         Status status = Status::Unavailable;
@@ -65,28 +81,44 @@ public:
         std::vector<std::string> notes;  // one-line reports for the log
     };
 
-    static Opened open(const std::string& path);
+    static Opened open(const std::string& path, Mode mode);
 
     std::vector<StoreEntry> load() override { return std::move(loaded_); }
     bool commit(const StoreChanges& changes, bool durable, std::string& error) override;
+    bool lost(std::string& what) override;
 
 private:
-    explicit SqliteBackend(Db db) : db_(std::move(db)) {}
+    struct ValueDeleter {
+        void operator()(sqlite3_value* v) const { sqlite3_value_free(v); }
+    };
+    using Value = std::unique_ptr<sqlite3_value, ValueDeleter>;
+
+    SqliteBackend(Db db, std::string path) : db_(std::move(db)), path_(std::move(path)) {}
 
     // Each step throws nothing; failures come back as OpenFailure with the SQLite code.
     bool exec(const char* sql, OpenFailure& fail);
     bool prepare(const char* sql, Stmt& out, OpenFailure& fail);
     bool validate(OpenFailure& fail);
+    bool setUp(OpenFailure& fail);
     bool prepareAll(OpenFailure& fail);
-    bool readRows(std::vector<std::string>& notes, OpenFailure& fail);
+    bool readRows(bool keptAside, std::vector<std::string>& notes, OpenFailure& fail);
+    bool keepAside(OpenFailure& fail);
     OpenFailure failure(int rc, const std::string& what) const;
+    bool reopen(std::string& error);
+    void remember();
 
     bool run(sqlite3_stmt* s, std::string& error);
     bool apply(const StoreChanges& changes, std::string& error);
 
     Db db_;
+    std::string path_;
     Stmt begin_, commit_, rollback_, upsert_, remove_, wipe_;
     std::vector<StoreEntry> loaded_;
+    std::vector<Value> unreadable_;  // keys of the rows readRows could not use
+    // The file as it was opened, to notice it being deleted or replaced.
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool reopen_ = false;
 };
 
 OpenFailure SqliteBackend::failure(int rc, const std::string& what) const {
@@ -177,6 +209,18 @@ bool SqliteBackend::validate(OpenFailure& fail) {
     return true;
 }
 
+// Everything that writes while opening, once the file is known to be a record.
+bool SqliteBackend::setUp(OpenFailure& fail) {
+    const std::string tuning = "PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages) +
+                               "; PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit);
+    return exec("PRAGMA journal_mode=WAL", fail) && exec("PRAGMA synchronous=NORMAL", fail) &&
+           exec(tuning.c_str(), fail) &&
+           exec("CREATE TABLE IF NOT EXISTS record(\"key\" TEXT PRIMARY KEY NOT NULL, "
+                "type INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, svalue TEXT) WITHOUT ROWID",
+                fail) &&
+           exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(), fail) && prepareAll(fail);
+}
+
 bool SqliteBackend::prepareAll(OpenFailure& fail) {
     return prepare("BEGIN IMMEDIATE", begin_, fail) && prepare("COMMIT", commit_, fail) &&
            prepare("ROLLBACK", rollback_, fail) &&
@@ -219,20 +263,29 @@ bool readFloat(sqlite3_stmt* s, float& out) {
     return false;
 }
 
-bool SqliteBackend::readRows(std::vector<std::string>& notes, OpenFailure& fail) {
+bool SqliteBackend::readRows(bool keptAside, std::vector<std::string>& notes, OpenFailure& fail) {
     Stmt s;
     if (!prepare("SELECT \"key\", type, ivalue, fvalue, svalue FROM record", s, fail)) return false;
     int rc, skipped = 0;
+    bool nullKeySeen = false;
+    const std::string fate = keptAside ? std::string("it is kept untouched in the table ") + kAsideTable
+                                       : "it stays in the file untouched";
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
         sqlite3_stmt* r = s.get();
         StoreEntry e;
         std::string problem;
-        if (sqlite3_column_type(r, 0) == SQLITE_NULL) {
+        const int keyType = sqlite3_column_type(r, 0);
+        // Copied before reading it as text, which converts the column in place.
+        Value key(sqlite3_value_dup(sqlite3_column_value(r, 0)));
+        if (keyType == SQLITE_NULL) {
             problem = "has no key";
         } else {
             e.key = std::string(columnBytes(r, 0));
             sqlite3_int64 type = sqlite3_column_type(r, 1) == SQLITE_INTEGER ? sqlite3_column_int64(r, 1) : -1;
-            if (type == int(StoreType::Int)) {
+            if (keyType != SQLITE_TEXT) {
+                // A blob key can sit beside a text key of the same bytes; only text is ours.
+                problem = "has a key that is not text";
+            } else if (type == int(StoreType::Int)) {
                 e.value.type = StoreType::Int;
                 if (sqlite3_column_type(r, 2) == SQLITE_INTEGER && fitsInt32(sqlite3_column_int64(r, 2)))
                     e.value.i = std::int32_t(sqlite3_column_int64(r, 2));
@@ -252,67 +305,213 @@ bool SqliteBackend::readRows(std::vector<std::string>& notes, OpenFailure& fail)
             loaded_.push_back(std::move(e));
             continue;
         }
+        // NULL keys are all moved by one statement; remember the first only.
+        if (keyType != SQLITE_NULL || !nullKeySeen) unreadable_.push_back(std::move(key));
+        if (keyType == SQLITE_NULL) nullKeySeen = true;
         if (++skipped <= kMaxRowReports)
-            notes.push_back("record: skipped the entry " + oneLineQuoted(e.key) + ", which " + problem +
-                            "; it stays in the file untouched");
+            notes.push_back("record: skipped the entry " + oneLineQuoted(e.key) + ", which " + problem + "; " + fate);
     }
     if (rc != SQLITE_DONE) { fail = failure(rc, "reading the record"); return false; }
     if (skipped > kMaxRowReports)
         notes.push_back("record: skipped " + std::to_string(skipped - kMaxRowReports) +
-                        " more unreadable entries; they stay in the file untouched");
+                        " more unreadable entries; " + (keptAside ? "they are kept untouched in the table " +
+                                                                        std::string(kAsideTable)
+                                                                  : std::string("they stay in the file untouched")));
     return true;
 }
 
+// Moves the unreadable rows, column for column, into the aside table, so that writing a
+// key again can never replace what an unreadable row held.
+bool SqliteBackend::keepAside(OpenFailure& fail) {
+    if (unreadable_.empty()) return true;
+    const std::string create = std::string("CREATE TABLE IF NOT EXISTS ") + kAsideTable +
+                               "(\"key\", type, ivalue, fvalue, svalue, keptSince TEXT)";
+    const std::string copy = std::string("INSERT INTO ") + kAsideTable +
+                             " SELECT \"key\", type, ivalue, fvalue, svalue, datetime('now') FROM record "
+                             "WHERE \"key\" IS ?1";
+    Stmt ins, del;
+    if (!exec("BEGIN IMMEDIATE", fail)) return false;
+    bool ok = exec(create.c_str(), fail) && prepare(copy.c_str(), ins, fail) &&
+              prepare("DELETE FROM record WHERE \"key\" IS ?1", del, fail);
+    for (std::size_t i = 0; ok && i < unreadable_.size(); ++i) {
+        for (sqlite3_stmt* st : {ins.get(), del.get()}) {
+            sqlite3_bind_value(st, 1, unreadable_[i].get());
+            int rc = sqlite3_step(st);
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE) {
+                fail = failure(rc, "keeping unreadable entries aside");
+                ok = false;
+                break;
+            }
+        }
+    }
+    ins.reset();
+    del.reset();
+    if (ok) ok = exec("COMMIT", fail);
+    if (!ok && !sqlite3_get_autocommit(db_.get())) {
+        OpenFailure ignored;
+        exec("ROLLBACK", ignored);
+    }
+    unreadable_.clear();
+    return ok;
+}
+
 // A file without a database header is judged before SQLite touches it: opening it would
-// let SQLite reset a -wal lying next to it, and that file must be moved aside intact.
-bool hasDatabaseHeader(const std::string& path) {
+// let SQLite reset a -wal lying next to it, and that file must be moved aside intact. An
+// empty file is no record either: it is what a lost write leaves.
+bool hasDatabaseHeader(const std::string& path, std::string& reason) {
     std::error_code ec;
     auto size = fs::file_size(path, ec);
-    if (ec || size == 0) return true;  // missing or empty: SQLite starts a fresh database
+    if (ec) return true;  // missing: SQLite starts a fresh database
+    if (size == 0) {
+        reason = "an empty file";
+        return false;
+    }
     char header[16] = {};
     std::ifstream in(path, std::ios::binary);
     in.read(header, sizeof header);
-    return size >= 100 && in && std::memcmp(header, "SQLite format 3", 16) == 0;
+    if (size >= 100 && in && std::memcmp(header, "SQLite format 3", 16) == 0) return true;
+    reason = "not a database file";
+    return false;
 }
 
-SqliteBackend::Opened SqliteBackend::open(const std::string& path) {
+bool nonEmptyFile(const std::string& path) {
+    std::error_code ec;
+    auto size = fs::file_size(path, ec);
+    return !ec && size > 0;
+}
+
+// "file:" URI of a path, for the read-only open parameters.
+std::string fileUri(const std::string& path, const char* query) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out = "file:";
+    for (unsigned char c : fs::absolute(path).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') out += char(c);
+        else { out += '%'; out += hex[c >> 4]; out += hex[c & 15]; }
+    }
+    return out + "?" + query;
+}
+
+bool isReadOnlyFailure(int rc) {
+    rc &= 0xff;
+    return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_PERM || rc == SQLITE_AUTH ||
+           rc == SQLITE_IOERR || rc == SQLITE_FULL;
+}
+
+SqliteBackend::Opened SqliteBackend::open(const std::string& path, Mode mode) {
     Opened out;
-    if (!hasDatabaseHeader(path)) {
+    if (!hasDatabaseHeader(path, out.reason)) {
         out.status = Status::Damaged;
-        out.reason = "not a database file";
         return out;
     }
+    const bool readOnly = mode == Mode::ReadOnly;
+    // Read-only: without a log to read, open the file as immutable, so not even the lock
+    // and index files appear beside it; with one, read it through SQLite's read-only mode.
+    std::string name = path;
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (readOnly) {
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = fileUri(path, nonEmptyFile(path + "-wal") ? "mode=ro" : "immutable=1");
+    }
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     Db db(raw);
     if (rc != SQLITE_OK) {
         out.reason = raw ? sqlite3_errmsg(raw) : "out of memory";
+        out.status = readOnly || !isReadOnlyFailure(rc) ? Status::Unavailable : Status::ReadOnly;
         return out;
     }
     sqlite3_extended_result_codes(raw, 1);
     // Waiting is fine while starting; frame commits never wait (see commit()).
     sqlite3_busy_timeout(raw, 1000);
 
-    std::unique_ptr<SqliteBackend> b(new SqliteBackend(std::move(db)));
+    std::unique_ptr<SqliteBackend> b(new SqliteBackend(std::move(db), path));
     OpenFailure fail;
-    bool ok = b->validate(fail) && b->exec("PRAGMA journal_mode=WAL", fail) &&
-              b->exec("PRAGMA synchronous=NORMAL", fail) &&
-              b->exec("CREATE TABLE IF NOT EXISTS record(\"key\" TEXT PRIMARY KEY NOT NULL, "
-                      "type INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, svalue TEXT) WITHOUT ROWID",
-                      fail) &&
-              b->exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(), fail) &&
-              b->prepareAll(fail) && b->readRows(out.notes, fail);
-    if (!ok) {
+    if (!b->validate(fail)) {
         out.status = fail.damage() ? Status::Damaged : Status::Unavailable;
         out.reason = fail.reason;
         return out;  // `b` closes the file here, before anyone moves it
     }
-    if (sqlite3_db_readonly(b->db_.get(), "main") == 1)
-        out.notes.push_back("record: " + path + " is read-only; progress will not be saved");
+    if (readOnly) {
+        if (!b->readRows(false, out.notes, fail)) {
+            out.status = fail.damage() ? Status::Damaged : Status::Unavailable;
+            out.reason = fail.reason;
+            return out;
+        }
+        out.status = Status::Ok;
+        out.backend = std::move(b);
+        return out;
+    }
+    // A file SQLite could only open for reading is played in memory, not half-written.
+    if (sqlite3_db_readonly(b->db_.get(), "main") == 1) {
+        out.status = Status::ReadOnly;
+        out.reason = "the file cannot be written";
+        return out;
+    }
+    bool ok = b->setUp(fail) && b->readRows(true, out.notes, fail) && b->keepAside(fail);
+    if (!ok) {
+        out.status = fail.damage() ? Status::Damaged : isReadOnlyFailure(fail.rc) ? Status::ReadOnly : Status::Unavailable;
+        out.reason = fail.reason;
+        out.notes.clear();
+        return out;
+    }
     sqlite3_busy_timeout(b->db_.get(), 0);
+    b->remember();
     out.status = Status::Ok;
     out.backend = std::move(b);
     return out;
+}
+
+void SqliteBackend::remember() {
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
+}
+
+bool SqliteBackend::lost(std::string& what) {
+    if (reopen_) return false;  // already known; commit() is on it
+    struct stat st {};
+    if (::stat(path_.c_str(), &st) != 0) {
+        std::error_code ec;
+        what = path_ + (fs::exists(fs::path(path_).parent_path(), ec) ? " was deleted" : " and its folder were deleted");
+    } else if (st.st_dev != device_ || st.st_ino != inode_) {
+        what = path_ + " was replaced by another file";
+    } else {
+        return false;
+    }
+    reopen_ = true;
+    return true;
+}
+
+// Starts the record afresh at its path after it was lost; the store then writes it all.
+bool SqliteBackend::reopen(std::string& error) {
+    begin_.reset(); commit_.reset(); rollback_.reset(); upsert_.reset(); remove_.reset(); wipe_.reset();
+    db_.reset();
+    std::error_code ec;
+    fs::create_directories(fs::path(path_).parent_path(), ec);
+    if (ec) {
+        error = "cannot create " + fs::path(path_).parent_path().string() + " (" + ec.message() + ")";
+        return false;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    db_.reset(raw);
+    if (rc != SQLITE_OK) {
+        error = std::string("cannot open ") + path_ + " (" + (raw ? sqlite3_errmsg(raw) : "out of memory") + ")";
+        db_.reset();
+        return false;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    OpenFailure fail;
+    if (!validate(fail) || !setUp(fail)) {
+        error = fail.reason;
+        return false;
+    }
+    remember();
+    reopen_ = false;
+    return true;
 }
 
 bool SqliteBackend::run(sqlite3_stmt* s, std::string& error) {
@@ -366,17 +565,23 @@ bool SqliteBackend::apply(const StoreChanges& changes, std::string& error) {
 }
 
 bool SqliteBackend::commit(const StoreChanges& changes, bool durable, std::string& error) {
+    if (reopen_ && !reopen(error)) return false;
     // A frame never waits for a lock: it fails and the next frame tries again. A flush
     // (quit, backgrounding) may wait a little.
     sqlite3_busy_timeout(db_.get(), durable ? 2000 : 0);
     bool ok = changes.empty() || apply(changes, error);
     if (ok && durable) {
-        // With synchronous=NORMAL a commit reaches the disk at the next checkpoint.
+        // With synchronous=NORMAL a commit reaches the disk at the next checkpoint, which
+        // writes the log to the disk first: after it, every commit so far survives a power cut.
         int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             error = std::string("checkpoint: ") + sqlite3_errmsg(db_.get());
             ok = false;
         }
+    } else if (!ok) {
+        // Moving what the log holds into the file lets the next attempt start the log from
+        // its beginning, in the space it already has, instead of growing it.
+        sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     }
     if (durable) sqlite3_busy_timeout(db_.get(), 0);
     return ok;
@@ -431,7 +636,7 @@ std::string Store::defaultRecordDir() {
 std::unique_ptr<Store> Store::openSqlite(const std::string& dir, StoreLog log) {
     auto inMemory = [&](const std::string& why) {
         say(log, "record: " + why + "; progress will not be kept after this session");
-        return std::make_unique<Store>(nullptr, log);
+        return std::make_unique<Store>(std::vector<StoreEntry>{}, why);
     };
     if (dir.empty()) return inMemory("no data directory (neither XDG_DATA_HOME nor HOME is set)");
     std::error_code ec;
@@ -439,8 +644,10 @@ std::unique_ptr<Store> Store::openSqlite(const std::string& dir, StoreLog log) {
     if (ec) return inMemory("cannot create " + dir + " (" + ec.message() + ")");
 
     const fs::path file = fs::path(dir) / "record.db";
-    SqliteBackend::Opened opened = SqliteBackend::open(file.string());
-    if (opened.status == SqliteBackend::Status::Damaged) {
+    using Mode = SqliteBackend::Mode;
+    using Status = SqliteBackend::Status;
+    SqliteBackend::Opened opened = SqliteBackend::open(file.string(), Mode::ReadWrite);
+    if (opened.status == Status::Damaged) {
         fs::path aside;
         std::string error;
         if (!moveAside(file, aside, error))
@@ -448,14 +655,54 @@ std::unique_ptr<Store> Store::openSqlite(const std::string& dir, StoreLog log) {
                             ") and cannot be moved aside (" + error + ")");
         say(log, "record: " + file.string() + " could not be read as a record (" + opened.reason +
                      "); moved it to " + aside.string() + " and started a fresh record");
-        opened = SqliteBackend::open(file.string());
+        opened = SqliteBackend::open(file.string(), Mode::ReadWrite);
+    }
+    if (opened.status == Status::ReadOnly || (opened.status == Status::Unavailable && nonEmptyFile(file.string()))) {
+        // Readable but not writable: play with what it holds, in memory, and say so.
+        SqliteBackend::Opened read = SqliteBackend::open(file.string(), Mode::ReadOnly);
+        if (read.status == Status::Ok) {
+            for (const std::string& note : read.notes) say(log, note);
+            const std::string why = file.string() + " cannot be written (" + opened.reason + ")";
+            say(log, "record: " + why + "; playing on with it in memory, changes cannot be saved");
+            return std::make_unique<Store>(read.backend->load(), why);
+        }
     }
     for (const std::string& note : opened.notes) say(log, note);
-    if (opened.status != SqliteBackend::Status::Ok)
+    if (opened.status != Status::Ok)
         return inMemory("cannot open " + file.string() + " (" + opened.reason + ")");
     auto store = std::make_unique<Store>(std::move(opened.backend), std::move(log));
     store->directory_ = dir;
     return store;
+}
+
+RecordView Store::view(const std::string& dir) {
+    RecordView out;
+    const fs::path file = fs::path(dir) / "record.db";
+    std::error_code ec;
+    if (!fs::exists(file, ec)) {
+        out.state = RecordView::State::Missing;
+        out.reason = "no record at " + file.string();
+        return out;
+    }
+    SqliteBackend::Opened opened = SqliteBackend::open(file.string(), SqliteBackend::Mode::ReadOnly);
+    out.notes = std::move(opened.notes);
+    if (opened.status != SqliteBackend::Status::Ok) {
+        out.state = opened.status == SqliteBackend::Status::Damaged ? RecordView::State::Damaged
+                                                                     : RecordView::State::Unavailable;
+        out.reason = file.string() + " cannot be read as a record (" + opened.reason + ")";
+        return out;
+    }
+    out.state = RecordView::State::Ok;
+    out.entries = opened.backend->load();
+    std::sort(out.entries.begin(), out.entries.end(),
+              [](const StoreEntry& a, const StoreEntry& b) { return a.key < b.key; });
+    // The game needs to write the file and to create its log beside it.
+    const bool writable = ::access(file.c_str(), W_OK) == 0 && ::access(dir.empty() ? "." : dir.c_str(), W_OK) == 0;
+    if (!writable) {
+        out.readOnly = true;
+        out.notes.push_back("record: " + file.string() + " is read-only; changes cannot be saved");
+    }
+    return out;
 }
 
 }  // namespace engine

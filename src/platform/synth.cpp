@@ -1,5 +1,7 @@
 #include "platform/synth.h"
 
+#include "platform/data_reader.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -552,11 +554,9 @@ bool parseMusic(const json& j, const std::string& where, const std::string& path
 void loadSoundText(const std::string& text, const std::string& where, SoundLibrary& library,
                    std::vector<std::string>& errors) {
     json doc;
-    try {
-        doc = json::parse(text, nullptr, true, true);
-    } catch (const json::parse_error& e) {
+    std::string what;
+    if (!parseJson(text, doc, what)) {
         // Drop the library's "[json.exception.parse_error.101] " prefix.
-        std::string what = e.what();
         const size_t cut = what.find("] ");
         errors.push_back(where + ": " + (cut == std::string::npos ? what : what.substr(cut + 2)));
         return;
@@ -611,14 +611,8 @@ SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& 
     std::sort(files.begin(), files.end());
     for (const fs::path& name : files) {
         const std::string where = (fs::path(dir) / name).generic_string();
-        std::ifstream in(fs::path(dir) / name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (!in && !in.eof()) {
-            errors.push_back(where + ": cannot be read");
-            continue;
-        }
-        loadSoundText(text.str(), where, library, errors);
+        std::string text;
+        if (readTextFile(where, text, errors)) loadSoundText(text, where, library, errors);
     }
     return library;
 }

@@ -83,7 +83,7 @@ void DiamondCollect::onTriggerEnter(engine::Collider& other) {
     }
     world().destroy(diamondRoot(), length + 1.0);
 
-    Stats::score += 1;
+    Stats::addScore(1);
     engine::Store& record = store();
     record.addInt(keys::currency, 1);
 }

@@ -1,5 +1,7 @@
 #pragma once
 // The HUD's diamond icon: the target of flying diamonds, and its "Collected" animation.
+// On a canvas the target is the world point under the icon, kept up to date as the
+// screen or the layout changes.
 #include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -21,6 +23,7 @@ public:
     static void Animate();
 
     void onCreate() override;
+    void onFrame() override;
     static void reflect(engine::Reflect<DiamondIconRotate>& r);
 };
 

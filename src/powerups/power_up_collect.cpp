@@ -69,7 +69,7 @@ void PowerUpCollect::onTriggerEnter(engine::Collider& other) {
     if (auto* c = getComponent<engine::CircleCollider>()) world().destroy(*c);
     if (auto* s = getComponent<engine::SpriteRenderer>()) world().destroy(*s);
     Effect(powerUpName, powerUpColor, other.object());
-    Stats::score += 1;
+    Stats::addScore(1);
     Stats::powerUpsCollected += 1;
 
     engine::AudioSource* source = Source.get();

@@ -13,7 +13,7 @@ void Acheivement::onCreate() { setDescription(); }
 
 void Acheivement::reflect(engine::Reflect<Acheivement>& r) {
     r.field("goalValue", &Acheivement::goalValue)
-        .field("reward", &Acheivement::reward)
+        .field("reward", &Acheivement::reward).nonNegative()
         .field("verb", &Acheivement::verb)
         .field("units", &Acheivement::units)
         .field("stat", &Acheivement::stat)

@@ -76,6 +76,9 @@ void Acheivements::Check() {
         const int baseline = store.getInt(keys::missionStartValue(n));
         if (int64_t{current} - baseline >= a->goalValue) {
             queue(*a, true);
+            // Paid in the same frame's write as the new mission that replaces it: a player
+            // who leaves before the text comes up keeps the reward.
+            store.addInt(keys::currency, a->reward);
             // The level only rises, and never past the ladder.
             const int level = store.getInt(keys::missionlevel);
             const int raised = std::min(p + indexIncrement, maxIndexOfAcheivements);
@@ -134,7 +137,7 @@ bool Acheivements::inSlots(const std::string& name) const {
 }
 
 void Acheivements::queue(Acheivement& a, bool finished) {
-    textQueue.push_back({engine::Handle<Acheivement>(&a), finished, a.name(), a.description, a.reward});
+    textQueue.push_back({engine::Handle<Acheivement>(&a), finished, a.name(), a.description});
 }
 
 Acheivement* Acheivements::mission(const std::string& name) const {
@@ -164,7 +167,7 @@ void Acheivements::SpawnText(missionInfo info) {
     textQueue.pop_front();
     const char* header = kNewHeader;
     if (info.goalFinished) {
-        CompletedMissionUI(info.reward);
+        CompletedMissionUI();
         header = kCompletedHeader;
     } else {
         play(newMission);
@@ -184,11 +187,7 @@ void Acheivements::SpawnText(missionInfo info) {
     }
 }
 
-void Acheivements::CompletedMissionUI(int diamondReward) {
-    play(completedMission);
-    engine::Store& store = this->store();
-    store.addInt(keys::currency, diamondReward);
-}
+void Acheivements::CompletedMissionUI() { play(completedMission); }
 
 void Acheivements::play(const std::string& clip) {
     // A missing player only silences the texts: the payment after it must still happen.

@@ -1,7 +1,8 @@
 #pragma once
 // The mission list: three slots in the record, checked against their counters each time
 // the menu opens, refilled from a window of the ladder, and a queue of floating texts
-// ("Mission Completed!", "New Mission") that pays each reward when its text comes up.
+// ("Mission Completed!", "New Mission"). A reward is paid when the check counts the
+// mission, not when its text comes up, so no way of leaving the menu can lose it.
 #include <deque>
 #include <string>
 #include <vector>
@@ -27,10 +28,9 @@ public:
         engine::Handle<Acheivement> acheivement;
         bool goalFinished = false;  // true: completed; false: newly assigned
         // Entries outlive the list that queued them (a scene change), so what the text
-        // and the payment need is kept with the entry.
+        // needs is kept with the entry.
         std::string name;
         std::string description;
-        int reward = 0;
     };
     // Waiting texts; kept for the life of the process, so they survive a scene change.
     static inline std::deque<missionInfo> textQueue;
@@ -58,8 +58,8 @@ public:
     Acheivement* GetAchievement();
     // Processes the queue's front entry (`info`).
     void SpawnText(missionInfo info);
-    // Completion sound and payment.
-    void CompletedMissionUI(int diamondReward);
+    // The completion sound (the reward was paid by the check).
+    void CompletedMissionUI();
 
     // The mission of that name and its rung, or nullptr / -1.
     Acheivement* mission(const std::string& name) const;

@@ -19,8 +19,10 @@ void lowerAcheivements::onCreate() {
 }
 
 void lowerAcheivements::onEnable() {
-    // An animator switched off and on starts collapsed again; keep the label with it.
-    if (anim && text && !anim->getBool(kShow)) text->setText(kCollapsed);
+    if (!anim || !text) return;
+    // A player opening the panel comes to see the missions: unfold them each time.
+    if (startShown) anim->setBool(kShow, true);
+    text->setText(anim->getBool(kShow) ? kExpanded : kCollapsed);
 }
 
 void lowerAcheivements::EnableOrDisable() {
@@ -31,6 +33,7 @@ void lowerAcheivements::EnableOrDisable() {
 
 void lowerAcheivements::reflect(engine::Reflect<lowerAcheivements>& r) {
     r.field("missionsText", &lowerAcheivements::missionsText)
+        .field("startShown", &lowerAcheivements::startShown)
         .method("EnableOrDisable", &lowerAcheivements::EnableOrDisable);
 }
 

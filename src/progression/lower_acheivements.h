@@ -17,6 +17,9 @@ public:
     engine::Handle<engine::Object> missionsText;  // carries the animator with "Show"
     engine::Handle<engine::Text> text;            // the label of the child "text"
     engine::Handle<engine::Animator> anim;
+    // Unfold the list whenever the header is switched on (the panel opens), rather than
+    // waiting for a tap on the header.
+    bool startShown = false;
 
     // Bound to the header's button.
     void EnableOrDisable();

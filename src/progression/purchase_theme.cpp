@@ -6,8 +6,10 @@
 #include "platform/log.h"
 #include "platform/random.h"
 #include "platform/reflect.h"
+#include "platform/render_model.h"
 #include "platform/scene.h"
 #include "platform/store.h"
+#include "platform/time.h"
 #include "platform/widgets/scroll_snap.h"
 #include "progression/shop_item_profile.h"
 #include "progression/workshop_list.h"
@@ -62,14 +64,37 @@ void PurchaseTheme::onCreate() {
         else if (item->childCount() != 1)
             engine::logLine(object().path() + "/" + entry.first + ": a random-theme object needs exactly one child");
     }
+    followRecord();
     activeProfiles = countActiveProfiles();
     incPrice = activeProfiles * 100;
 }
 
 void PurchaseTheme::onEnable() { initPanelSet = false; }
 
+void PurchaseTheme::followRecord() {
+    const engine::Store& record = store();
+    for (const std::string& name : keyList) {
+        engine::Object* item = object().findChild(name);
+        if (item && item->parent() == &object() && !item->activeSelf() && record.hasKey(keys::ownership(name)))
+            item->setActive(true);
+    }
+}
+
+void PurchaseTheme::showNotice(const char* line) {
+    engine::logLine(line);
+    if (!shortNotice) return;
+    shortNotice->setText(line);
+    shortNotice->object().setActive(true);
+    noticeLeft_ = noticeSeconds;
+}
+
 // Opens the list on the selected theme; a name with no panel keeps it looking, frame by frame.
 void PurchaseTheme::onFrame() {
+    if (noticeLeft_ > 0) {
+        // Real time: the notice is for the player, whatever the time scale does.
+        noticeLeft_ -= static_cast<float>(time().unscaledDeltaTime);
+        if (noticeLeft_ <= 0 && shortNotice) shortNotice->object().setActive(false);
+    }
     if (initPanelSet) return;
     // Keeps trying until the list has its panels and one is the chosen theme.
     initPanelSet = workshop::jumpToPanelNamed(ScrollSnap.deref(), store().getString(keys::theme));
@@ -116,6 +141,7 @@ void PurchaseTheme::CheckoutPurchase(std::string prof, int themePrice) {
 }
 
 void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
+    followRecord();  // a theme bought from its panel since is not for sale again
     activeProfiles = countActiveProfiles();
     const int names = static_cast<int>(keyList.size());
     if (activeProfiles >= names) {
@@ -124,7 +150,7 @@ void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
     }
     engine::Store& record = store();
     if (record.getInt(keys::currency) < incPrice) {
-        record.addInt(keys::currency, 300);
+        showNotice("Not enough diamonds");
         return;
     }
     const int before = activeProfiles;
@@ -137,15 +163,17 @@ void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
     incPrice = before * 100;
 }
 
-// The draw is uniform over the themes whose objects are still inactive (redrawing over
-// every name until one of them comes up gives the same odds) and it always ends: when no
-// inactive theme object is left, nothing is activated or written.
+// The draw is uniform over the themes the player does not own (redrawing over every name
+// until one of them comes up gives the same odds) and it always ends: when none is left,
+// nothing is activated or written.
 void PurchaseTheme::GetInactiveTheme(std::string name) { obtainInactiveTheme(name); }
 
 bool PurchaseTheme::obtainInactiveTheme(const std::string& name) {
-    auto available = [this](const std::string& n) {
+    const engine::Store& record = store();
+    auto available = [&](const std::string& n) {
         engine::Object* c = object().findChild(n);
-        return c && c->parent() == &object() && !c->activeSelf() ? c : nullptr;
+        const bool free = c && c->parent() == &object() && !c->activeSelf() && !record.hasKey(keys::ownership(n));
+        return free ? c : nullptr;
     };
     engine::Object* item = available(name);
     if (!item) {
@@ -173,6 +201,8 @@ void PurchaseTheme::reflect(engine::Reflect<PurchaseTheme>& r) {
     r.field("ScrollSnap", &PurchaseTheme::ScrollSnap)
         .field("PPV", &PurchaseTheme::PPV)
         .field("diamondShop", &PurchaseTheme::diamondShop)
+        .field("shortNotice", &PurchaseTheme::shortNotice)
+        .field("noticeSeconds", &PurchaseTheme::noticeSeconds)
         .method("SetTheme", &PurchaseTheme::SetTheme)
         .method("PurchaseRandomTheme", &PurchaseTheme::purchaseRandomByPath)
         .method("PurchaseAndAddRandomTheme", &PurchaseTheme::purchaseRandomByPath);

@@ -61,7 +61,10 @@ void PurchaseUpgrade::setInitPanel(int level) {
     int highest = level;
     for (int i = 0; i < count; ++i)
         if (const engine::Object* panel = list.panel(i))
-            if (const auto* item = panel->getComponent<ShopItemUpgrade>()) highest = std::max(highest, item->level);
+            if (auto* item = panel->getComponent<ShopItemUpgrade>()) {
+                item->refresh();
+                highest = std::max(highest, item->level);
+            }
     for (int t = level; t <= highest; ++t)
         for (int i = 0; i < count; ++i) {
             const engine::Object* panel = list.panel(i);
@@ -85,6 +88,7 @@ void PurchaseUpgrade::purchase() {
 
     engine::Handle<ShopItemUpgrade> handle = panel->getComponent<ShopItemUpgrade>();
     ShopItemUpgrade& item = handle.deref();
+    item.refresh();
     const int L = item.level;
     const int P = item.cost;
     if (record.getInt(keys::currency) < P) {

@@ -43,7 +43,7 @@ void RewardedAdsButton::reflect(engine::Reflect<RewardedAdsButton>& r) {
     r.field("gameId", &RewardedAdsButton::gameId)
         .field("myButton", &RewardedAdsButton::myButton)
         .field("myPlacementId", &RewardedAdsButton::myPlacementId)
-        .field("rewardAmount", &RewardedAdsButton::rewardAmount)
+        .field("rewardAmount", &RewardedAdsButton::rewardAmount).nonNegative()
         .method("ShowRewardedVideo", &RewardedAdsButton::ShowRewardedVideo);
 }
 

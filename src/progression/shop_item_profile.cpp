@@ -19,7 +19,7 @@ void ShopItemProfile::onFrame() {
 void ShopItemProfile::reflect(engine::Reflect<ShopItemProfile>& r) {
     r.field("Lock", &ShopItemProfile::Lock)
         .field("disabledColor", &ShopItemProfile::disabledColor)
-        .field("cost", &ShopItemProfile::cost);
+        .field("cost", &ShopItemProfile::cost).nonNegative();
 }
 
 VORSILT_REGISTER(ShopItemProfile);

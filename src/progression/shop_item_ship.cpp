@@ -19,7 +19,7 @@ void ShopItemShip::onFrame() {
 void ShopItemShip::reflect(engine::Reflect<ShopItemShip>& r) {
     r.field("Lock", &ShopItemShip::Lock)
         .field("disabledColor", &ShopItemShip::disabledColor)
-        .field("cost", &ShopItemShip::cost);
+        .field("cost", &ShopItemShip::cost).nonNegative();
 }
 
 VORSILT_REGISTER(ShopItemShip);

@@ -20,13 +20,18 @@ int ShopItemUpgrade::storedLevel(const engine::Store& record, const std::string&
     return read;
 }
 
+void ShopItemUpgrade::refresh() {
+    level = storedLevel(store(), name());
+    updateCost();
+}
+
 void ShopItemUpgrade::onCreate() {
     level = storedLevel(store(), name(), true);
     updateCost();
 }
 
 void ShopItemUpgrade::reflect(engine::Reflect<ShopItemUpgrade>& r) {
-    r.field("initialCost", &ShopItemUpgrade::initialCost)
+    r.field("initialCost", &ShopItemUpgrade::initialCost).nonNegative()
         .field("description", &ShopItemUpgrade::description)
         .field("enemyName", &ShopItemUpgrade::enemyName)
         .method("updateCost", &ShopItemUpgrade::updateCost);

@@ -23,6 +23,10 @@ public:
     std::string enemyName;  // the enemy kind as the chance line names it
 
     void updateCost();
+    // Reads the level from the record again and prices the next one. The record can change
+    // under a live panel (a reset on the settings screen), and a press must never charge or
+    // write a level from before that.
+    void refresh();
     // The stored level of `panelName`, read as 0..5: a damaged record can hold anything, and
     // a level outside that range would price the next level at nothing or less. `report`
     // logs such a value (once, when a panel is created, not on every frame that reads it).

@@ -17,6 +17,7 @@ void UpgradeOrMaxText::onFrame() {
     engine::Object* panel = workshop::currentPanel(scroller.deref());
     if (!panel) return;
     engine::Handle<ShopItemUpgrade> item = panel->getComponent<ShopItemUpgrade>();
+    item->refresh();  // the label shows what a press would charge
     const int L = item->level;
     const int P = item->cost;
     engine::Object& self = object();

@@ -10,6 +10,7 @@
 #include "progression/background_manager.h"
 #include "run/execution_order.h"
 #include "run/keys.h"
+#include "run/loss_conditions.h"
 #include "run/shake_behavior.h"
 #include "run/show_object.h"
 #include "run/side_border.h"
@@ -36,7 +37,7 @@ void ComboManager::onEnable() {
     comboSideBorderAnimPointsLength = SideBorder::comboValue;
     comboBegan = false;
     if (engine::Animator* a = SideBorder::animator.get()) a->setTrigger("Warn");
-    store().setInt(keys::voidrushesenabled, store().getInt(keys::voidrushesenabled) + 1);
+    store().addInt(keys::voidrushesenabled, 1);
 }
 
 void ComboManager::onFrame() {
@@ -71,7 +72,7 @@ engine::Routine ComboManager::Rush() {
     showObject(RushParticles, true);
     ++rushesEnabledGame;
     currentComboSpeed = std::min(1.2f + 0.075f * static_cast<float>(rushesEnabledGame), kMaxComboSpeed);
-    TimeManager::timeScale = currentComboSpeed;
+    TimeManager::request(TimeManager::Ask::Rush, currentComboSpeed);
     rushTime += rushesEnabledGame;
 
     // Colour fades step by the engine's scale, once a frame: faster rushes darken faster.
@@ -89,7 +90,7 @@ engine::Routine ComboManager::Rush() {
     elapsed = 0;
     while (elapsed < static_cast<float>(expireTime)) {
         co_await engine::endOfFrame();
-        TimeManager::timeScale = 1 + 0.3f * elapsed;
+        TimeManager::request(TimeManager::Ask::RushExpiry, 1 + 0.3f * elapsed);
         BackgroundManager::BGColor =
             engine::lerp(BackgroundManager::BGColor, engine::Color::white(), world().timeScale() * 0.1f);
         SideBorder::SetColor(engine::Color::white());
@@ -97,9 +98,15 @@ engine::Routine ComboManager::Rush() {
     }
 
     SideBorder::SetColor(engine::Color::white());
+    // Death froze the run, but the frame it died in still ran: a rush that ends then
+    // pays nothing, since the score is already recorded.
+    if (LossConditions::hasLost) {
+        setEnabled(false);
+        co_return;
+    }
     ++Stats::voidRushesComplete;
-    Stats::score += Stats::voidRushesComplete * 100;
-    store().setInt(keys::voidrushescompleted, store().getInt(keys::voidrushescompleted) + 1);
+    Stats::addScore(int64_t{Stats::voidRushesComplete} * 100);
+    store().addInt(keys::voidrushescompleted, 1);
     setEnabled(false);
 }
 
@@ -108,7 +115,8 @@ void ComboManager::onDisable() {
     stopAllRoutines();
     showObject(RushParticles, false);
     countdownSet = false;
-    TimeManager::timeScale = 1;
+    TimeManager::release(TimeManager::Ask::Rush);
+    TimeManager::release(TimeManager::Ask::RushExpiry);
     SideBorder::comboValue = 0;
 }
 

@@ -9,9 +9,9 @@ namespace vorsilt::order {
 inline constexpr int PlayerShooting = -200;
 inline constexpr int PlayerShipManager = -100;
 
-// Writers of the shared time scale within a frame, then the time manager that copies it
-// to the engine. Pause goes last among the writers, so a paused run stays at 0 whatever
-// the hurt period or a Void Rush asks for; the hurt period overrides the rush's ramp.
+// Components that state time-scale requests, then the time manager that resolves them and
+// copies the value to the engine, so a request made in a frame takes effect in that frame.
+// Which request wins is the time manager's rules, not this order.
 inline constexpr int ComboManager = 100;
 inline constexpr int LossConditions = 110;
 inline constexpr int PauseAndSettings = 120;

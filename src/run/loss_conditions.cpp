@@ -8,7 +8,6 @@
 #include "platform/reflect.h"
 #include "platform/render_model.h"
 #include "platform/scene.h"
-#include "run/combo_manager.h"
 #include "run/execution_order.h"
 #include "run/scene_controller.h"
 #include "run/shake_behavior.h"
@@ -54,6 +53,8 @@ void LossConditions::reflect(engine::Reflect<LossConditions>& r) {
 void LossConditions::onStart() {
     hasLost = false;
     lastHit = {};
+    TimeManager::release(TimeManager::Ask::Death);
+    TimeManager::release(TimeManager::Ask::Hurt);
     player = object().findChild(names::PlayerBody);
     hurt = false;
     startLifeTime = lifeTimer;
@@ -109,7 +110,7 @@ void LossConditions::die() {
     if (!sprite) sprite = spriteOf(player);
     if (sprite) sprite->setEnabled(false);
     if (source && !source->isPlaying() && !deathSound.empty()) source->PlayOneShot(deathSound);
-    TimeManager::timeScale = 0;
+    TimeManager::request(TimeManager::Ask::Death);
     if (deadExpand) world().instantiate(*deadExpand, object().position(), engine::Quat::identity());
     // The way out starts before the record is written, so a failure there cannot strand
     // the player on a frozen run.
@@ -144,11 +145,13 @@ void LossConditions::onFrame() {
             tintPlayer(Color::red());
         }
         lifeTimer -= time().deltaTime;
-        TimeManager::timeScale = kHurtTimeScale;
     } else if (hurtBackground && hurtBackground->activeSelf()) {
         fadeHurtBackground();
     }
-    if (lifeTimer <= 1 && hurt) TimeManager::timeScale = ComboManager::comboBegan ? ComboManager::currentComboSpeed : 1.0f;
+    // Slowed but for the period's last second, which gives back whatever else is in
+    // force (a rush's speed, or 1).
+    if (hurt && lifeTimer > 1) TimeManager::request(TimeManager::Ask::Hurt, kHurtTimeScale);
+    else TimeManager::release(TimeManager::Ask::Hurt);
     if (lifeTimer <= 0) {
         hurt = false;
         if (hurtExhaust) hurtExhaust->setActive(false);

@@ -27,11 +27,14 @@ void PauseAndSettings::onStart() {
 void PauseAndSettings::onFrame() {
     const engine::Input& in = input();
     const bool fingerDown = in.touchCount() > 0;
+    // Paused is this component's own request, not a scale of 0: death and the escape
+    // menu freeze time too, and a pause during the hurt period must not fire again.
+    const bool paused = TimeManager::holds(TimeManager::Ask::TouchPause);
     if (!fingerDown && !LossConditions::hasLost && time().timeSinceLevelLoad > kNoPauseBefore) {
-        if (world().timeScale() != 0) Pause();
+        if (!paused) Pause();
         return;
     }
-    if (LossConditions::hasLost || world().timeScale() != 0 || !fingerDown) return;
+    if (LossConditions::hasLost || !paused || !fingerDown) return;
     // A missing how-to-play panel must not keep the run paused for good.
     engine::Object* howto = howtoplayUI.get();
     bool howtoShown = howto && howto->activeInHierarchy();
@@ -40,7 +43,7 @@ void PauseAndSettings::onFrame() {
 
 void PauseAndSettings::Pause() {
     TimeManager::prevSavedPauseTime = world().timeScale();
-    TimeManager::timeScale = 0;
+    TimeManager::request(TimeManager::Ask::TouchPause);
     showObject(pauseUI, true);
     showObject(scoreUI, false);
     setMusic(kPausedMusicVolume, kPausedCutoff);
@@ -50,7 +53,8 @@ void PauseAndSettings::Pause() {
 void PauseAndSettings::UnPause() {
     showObject(pauseUI, false);
     showObject(scoreUI, true);
-    TimeManager::timeScale = TimeManager::prevSavedPauseTime;
+    // What was in force before the pause comes back: game time stood still meanwhile.
+    TimeManager::release(TimeManager::Ask::TouchPause);
     setMusic(startMusicVolume, kOpenCutoff);
     play(pauseSound);
 }

@@ -4,10 +4,17 @@
 #include "platform/reflect.h"
 #include "platform/scene.h"
 #include "run/show_object.h"
+#include "run/time_manager.h"
 
 namespace vorsilt {
 
 void PauseMenu::resetStatics() { GameIsPaused = false; }
+
+void PauseMenu::onStart() {
+    // A run left through the menu's "Main menu" must not start the next one "paused":
+    // its first escape would only close a menu that is not there.
+    GameIsPaused = false;
+}
 
 void PauseMenu::onFrame() {
     // The Android back key arrives as escape.
@@ -18,13 +25,13 @@ void PauseMenu::onFrame() {
 
 void PauseMenu::Pause() {
     showObject(pauseMenuUI, true);
-    world().setTimeScale(0);
+    TimeManager::request(TimeManager::Ask::PauseMenu);
     GameIsPaused = true;
 }
 
 void PauseMenu::Resume() {
     showObject(pauseMenuUI, false);
-    world().setTimeScale(1);
+    TimeManager::release(TimeManager::Ask::PauseMenu);
     GameIsPaused = false;
 }
 

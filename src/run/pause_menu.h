@@ -1,6 +1,5 @@
 #pragma once
-// The escape-key pause menu. It sets the engine's time scale directly, so where the time
-// manager runs, the shared value takes over again at its next frame.
+// The escape-key pause menu: while open it holds a pause request on the time manager.
 #include "platform/handle.h"
 #include "platform/object.h"
 
@@ -20,6 +19,7 @@ public:
     void Pause();
     void Resume();
 
+    void onStart() override;
     void onFrame() override;
     static void reflect(engine::Reflect<PauseMenu>& r);
 };

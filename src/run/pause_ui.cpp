@@ -5,7 +5,8 @@
 
 namespace vorsilt {
 
-void pauseUI::onFrame() { TimeManager::timeScale = 0; }
+void pauseUI::onEnable() { TimeManager::request(TimeManager::Ask::PausePanel); }
+void pauseUI::onDisable() { TimeManager::release(TimeManager::Ask::PausePanel); }
 
 VORSILT_REGISTER(pauseUI);
 

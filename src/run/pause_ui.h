@@ -6,7 +6,8 @@ namespace vorsilt {
 
 class pauseUI : public engine::Component {
 public:
-    void onFrame() override;
+    void onEnable() override;
+    void onDisable() override;
 };
 
 }  // namespace vorsilt

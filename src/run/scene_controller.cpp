@@ -5,7 +5,6 @@
 #include "platform/scene.h"
 #include "run/keys.h"
 #include "run/tags.h"
-#include "run/time_manager.h"
 
 namespace vorsilt {
 namespace {
@@ -16,8 +15,9 @@ engine::World* running() {
 }
 
 // The background load: the new scene replaces this one when it is ready.
+// The time scale is back at 1 once the scene changes (time manager): until then the
+// old scene stays as it was (a frozen run stays frozen).
 void loadMenuWithPanel(const char* panel) {
-    TimeManager::timeScale = 1;
     if (engine::World* w = running()) {
         w->store().setString(keys::menuPanel, panel);
         w->loadSceneAsync(names::sc_Menu);
@@ -26,14 +26,12 @@ void loadMenuWithPanel(const char* panel) {
 }  // namespace
 
 void SceneController::LoadGame() {
-    TimeManager::timeScale = 1;
     if (engine::World* w = running()) w->loadSceneAsync(names::sc_Game);
 }
 
 void SceneController::LoadEnd() {
     engine::World* w = running();
     if (!w) return;
-    w->setTimeScale(1);
     w->store().setString(keys::menuPanel, panels::End);
     w->loadScene(names::sc_Menu);
 }

@@ -42,23 +42,25 @@ engine::Button* startButton(engine::Object& root) {
 class FingerDriver : public SimDriver {
 public:
     static constexpr int kMaxMenuFrames = 60 * 30;
+    static constexpr int kPressRetryFrames = 60;
     // Without a bot the finger stays where it went down.
     explicit FingerDriver(std::unique_ptr<DodgingBot> bot) : bot_(std::move(bot)) {}
 
     void beginRun(engine::World& w, int runIndex) override {
+        startRun(w, runIndex);
+        for (int i = 0; i < 600 && w.scene().name() != names::sc_Game; ++i) w.frame(1.0 / 60);
+    }
+
+    void startRun(engine::World& w, int runIndex) override {
         gameOversAtStart_ = Stats::gameOverCalls;
         started_ = false;
+        wantRun_ = true;
+        pressWait_ = 0;
         finger_ = false;
         tapping_ = false;
         runFrames_ = 0;
         kinds_.clear();
         if (bot_) bot_->beginRun(w.random().seed(), runIndex);
-        // From the menu, press the button that starts the next run.
-        for (int i = 0; i < 600 && w.scene().name() != names::sc_Game; ++i) {
-            if (engine::Object* panel = activePanel(w))
-                if (engine::Button* b = startButton(*panel)) b->press();
-            w.frame(1.0 / 60);
-        }
     }
 
     void beforeFrame(engine::World& w) override {
@@ -68,10 +70,14 @@ public:
                 w.input().fingerUp(0);
                 finger_ = false;
             }
+            // From the menu, press the button that starts the next run, once: a press
+            // restarts the scene's background load.
+            if (wantRun_ && --pressWait_ <= 0 && pressStart(w)) pressWait_ = kPressRetryFrames;
             return;
         }
         if (!started_) countKillsFrom(w);
         started_ = true;
+        wantRun_ = false;
         // The run's first frame brings up what it shows first (the how-to-play panel).
         if (++runFrames_ < 2) return;
         menuFrames_ = 0;
@@ -145,6 +151,13 @@ public:
     }
 
 private:
+    static bool pressStart(engine::World& w) {
+        engine::Object* panel = activePanel(w);
+        engine::Button* b = panel ? startButton(*panel) : nullptr;
+        if (b) b->press();
+        return b != nullptr;
+    }
+
     // The run's kills are the rise of the record's kill counters, kind by kind, for the
     // kinds the run's power-up manager knows.
     void countKillsFrom(engine::World& w) {
@@ -159,6 +172,8 @@ private:
     std::unique_ptr<DodgingBot> bot_;
     int gameOversAtStart_ = 0;
     bool started_ = false;
+    bool wantRun_ = false;  // press the menu's start button when it shows
+    int pressWait_ = 0;     // frames until the start button may be pressed again
     bool finger_ = false;
     bool tapping_ = false;  // a tap on the how-to-play panel's button is under way
     int runFrames_ = 0;

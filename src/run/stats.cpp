@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "platform/camera.h"
 #include "platform/log.h"
@@ -31,10 +32,8 @@ constexpr engine::Color kMagenta{1, 0, 1, 1};
 float to8bit(float c) { return std::round(std::clamp(c, 0.0f, 1.0f) * 255.0f) / 255.0f; }
 engine::Color to8bit(engine::Color c) { return {to8bit(c.r), to8bit(c.g), to8bit(c.b), to8bit(c.a)}; }
 
-// Stored counters are 32-bit and wrap rather than overflow.
-int wrapped(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
-void addInt(engine::Store& store, const char* key, int amount) {
-    store.setInt(key, wrapped(int64_t{store.getInt(key)} + amount));
+int clamped(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // The high-water marks are the one write worth a second attempt: a failed commit leaves
@@ -54,6 +53,11 @@ void Stats::resetStatics() {
     gamesFinished = highScore = highTime = prevScore = 0;
     textQueue.clear();
     gameOverCalls = 0;
+    recorded = false;
+}
+
+void Stats::addScore(int64_t points) {
+    if (!recorded) score = clamped(int64_t{score} + points);
 }
 
 void Stats::queueTextExternal(const std::string& text, engine::Color color) { textQueue.push_back({text, color}); }
@@ -69,34 +73,35 @@ void Stats::RecordStats() {
 }
 
 void Stats::recordRun(engine::World& world) {
+    recorded = true;
     engine::Store& store = world.store();
     highScore = store.getInt(keys::highscore);
     if (score > highScore) writeHighMark(store, keys::highscore, score);
     if (timeLived > highTime) writeHighMark(store, keys::hightime, timeLived);
-    addInt(store, keys::enemiesdestroyed, enemiesDestroyed);
-    addInt(store, keys::powerupscollected, powerUpsCollected);
-    addInt(store, keys::timetraveled, timeLived);
-    addInt(store, keys::diamondscollected, diamondsCollected);
-    addInt(store, keys::timesplayed, 1);
+    store.addInt(keys::enemiesdestroyed, enemiesDestroyed);
+    store.addInt(keys::powerupscollected, powerUpsCollected);
+    store.addInt(keys::timetraveled, timeLived);
+    store.addInt(keys::diamondscollected, diamondsCollected);
+    store.addInt(keys::timesplayed, 1);
     store.setInt(keys::prevscore, score);
     store.setInt(keys::prevtime, timeLived);
-    addInt(store, keys::totalscores, score);
+    store.addInt(keys::totalscores, score);
     // Just raised, so only a damaged record (a stored -1) can make it 0 here.
     const int played = store.getInt(keys::timesplayed);
     if (played != 0) {
-        store.setInt(keys::averagescore, wrapped(int64_t{store.getInt(keys::totalscores)} / played));
-        store.setInt(keys::averagetimetraveled, wrapped(int64_t{store.getInt(keys::timetraveled)} / played));
+        store.setInt(keys::averagescore, clamped(int64_t{store.getInt(keys::totalscores)} / played));
+        store.setInt(keys::averagetimetraveled, clamped(int64_t{store.getInt(keys::timetraveled)} / played));
     } else {
         engine::logLine("record: timesplayed reads 0 after a finished run; the averages are left as they were");
     }
-    addInt(store, keys::bulletsfired, bulletsFired);
+    store.addInt(keys::bulletsfired, bulletsFired);
 
     engine::GameService& service = world.services().gameService();
     if (service.isInitialized()) {
         service.submitScore(kLeaderboard, static_cast<int64_t>(score), nullptr);
         if (score > kAchievementScore) service.unlockAchievement(kScoreAchievement);
     }
-    addInt(store, keys::gamesfinished, 1);
+    store.addInt(keys::gamesfinished, 1);
 }
 
 void Stats::onStart() {
@@ -104,9 +109,10 @@ void Stats::onStart() {
     ComboManager::rushesEnabledGame = 0;
     cam = engine::Camera::main(world());
     engine::Store& store = this->store();
-    addInt(store, keys::gamesStarted, 1);
+    store.addInt(keys::gamesStarted, 1);
     score = diamondsCollected = enemiesDestroyed = bulletsFired = powerUpsCollected = timeLived = 0;
     voidRushesComplete = 0;
+    recorded = false;
     newHighScore = prevScoreAcheived = averageScoreAcheived = false;
     gamesFinished = store.getInt(keys::gamesfinished);
     highScore = store.getInt(keys::highscore);

@@ -1,5 +1,6 @@
 #pragma once
 // The run's bookkeeper: counters, the run clock, milestone texts, and game-over recording.
+#include <cstdint>
 #include <deque>
 #include <string>
 
@@ -33,9 +34,13 @@ public:
     // How many times a run has been recorded since the process started (the simulator
     // checks that each run is recorded exactly once).
     static inline int gameOverCalls = 0;
+    static inline bool recorded = false;  // since game over, until the next run starts
     static void resetStatics();
 
     static void queueTextExternal(const std::string& text, engine::Color color);
+    // Adds to the run's score, stopping at the 32-bit limit. Once the run is recorded the
+    // score is final, so the end panel shows what the record keeps.
+    static void addScore(int64_t points);
     // Records the finished run into the lifetime statistics.
     static void GameOver();
 

@@ -1,5 +1,7 @@
 #include "ui/tips_and_tricks.h"
 
+#include <algorithm>
+
 #include "platform/random.h"
 #include "platform/reflect.h"
 #include "platform/render_model.h"
@@ -32,6 +34,10 @@ void TipsAndTricks::onStart() {
                                  "Themes purchased in the workshop change the look of the whole game",
                                  "You can change your ship in the workshop",
                                  "The color of the circle inside enemy ships reflects their health"});
+    std::erase_if(Tips, [this](const std::string& t) {
+        return std::find(withheldTips.begin(), withheldTips.end(), t) != withheldTips.end();
+    });
+    if (Tips.empty()) return;
     Tip = Tips[static_cast<std::size_t>(random().range(0, static_cast<int>(Tips.size())))];
 }
 
@@ -41,7 +47,9 @@ void TipsAndTricks::onFrame() {
 }
 
 void TipsAndTricks::reflect(engine::Reflect<TipsAndTricks>& r) {
-    r.field("obj", &TipsAndTricks::obj).field("playerTips", &TipsAndTricks::playerTips);
+    r.field("obj", &TipsAndTricks::obj)
+        .field("playerTips", &TipsAndTricks::playerTips)
+        .field("withheldTips", &TipsAndTricks::withheldTips);
 }
 
 VORSILT_REGISTER(TipsAndTricks);

@@ -29,6 +29,10 @@ protected:
         flag.name = "flag";
         flag.pivot = {0.5f, 0.0f};  // stands on its object
         art.add(flag);
+        SpriteArt framed = ship;
+        framed.name = "framed";
+        framed.slice = {8, 4, 8, 12};  // pixels of its 32 x 32
+        art.add(framed);
         std::vector<std::string> errors;
         ASSERT_TRUE(atlas.build(art, nullptr, 512, errors, 1));
         list.screenWidth = 540;
@@ -68,7 +72,7 @@ protected:
     Atlas atlas;
     DrawList list;
     FrameGeometry geo;
-    const std::string ship = "ship", flag = "flag", missing = "no_such_sprite", ring = "ring";
+    const std::string ship = "ship", flag = "flag", missing = "no_such_sprite", ring = "ring", framed = "framed";
 };
 
 }  // namespace
@@ -211,6 +215,75 @@ TEST_F(BatchTest, RunsBreakOnlyWhereTheShaderChanges) {
     EXPECT_EQ(geo.batches[2].quadCount, 1u);
     EXPECT_FALSE(geo.batches[2].tinted);
     EXPECT_EQ(geo.spriteQuads(), 6u);
+}
+
+TEST_F(BatchTest, AClipStartsARunAndEndsIt) {
+    const Rect a{10, 10, 100, 100}, b{200, 200, 50, 50};
+    auto image = [&](bool clipped, Rect clip) {
+        DrawItem& d = add(DrawKind::Image, &ship, {60, 60}, {40, 40});
+        d.screenSpace = true;
+        d.clipped = clipped;
+        d.clip = clip;
+    };
+    image(false, {});
+    image(true, a);
+    image(true, a);
+    image(true, b);
+    image(false, {});
+    build();
+    ASSERT_EQ(geo.batches.size(), 4u);
+    const std::pair<bool, Rect> expected[] = {{false, {}}, {true, a}, {true, b}, {false, {}}};
+    const unsigned quads[] = {1, 2, 1, 1};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(geo.batches[i].clipped, expected[i].first) << i;
+        EXPECT_EQ(geo.batches[i].clip, expected[i].second) << i;
+        EXPECT_EQ(geo.batches[i].quadCount, quads[i]) << i;
+    }
+}
+
+// A stretched image of a sprite with insets: nine quads whose outer bands keep the insets'
+// size (times the canvas scale) and whose atlas coordinates cut the sprite at the insets.
+TEST_F(BatchTest, NineSliceKeepsTheInsetsOfAStretchedSprite) {
+    struct Case {
+        const char* what;
+        const std::string* sprite;
+        Vec2 size;
+        float sliceScale, fill;
+        unsigned quads;
+        float left, bottom;  // screen pixels of the lower-left corner quad
+    };
+    const Case cases[] = {
+        {"stretched", &framed, {270, 96}, 1, 1, 9, 8, 4},
+        {"on a canvas drawn twice as large", &framed, {270, 96}, 2, 1, 9, 16, 8},
+        {"smaller than its insets: no middle left", &framed, {8, 8}, 1, 1, 4, 4, 2},
+        {"with slicing off", &framed, {270, 96}, 0, 1, 1, 270, 96},
+        {"partly filled", &framed, {270, 96}, 1, 0.5f, 1, 135, 96},
+        {"a sprite without insets", &ship, {270, 96}, 1, 1, 1, 270, 96},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.items.clear();
+        DrawItem& d = add(DrawKind::Image, c.sprite, {270, 480}, c.size);
+        d.screenSpace = true;
+        d.sliceScale = c.sliceScale;
+        d.fillAmount = c.fill;
+        build();
+        ASSERT_EQ(geo.spriteQuads(), c.quads);
+        Box k = box(0);
+        EXPECT_NEAR((k.x1 - k.x0) * 270, c.left, 1e-3f);  // clip units to pixels: 540 / 2
+        EXPECT_NEAR((k.y1 - k.y0) * 480, c.bottom, 1e-3f);
+        if (c.quads != 9) continue;
+        // The middle quad samples the sprite between its insets.
+        const AtlasRegion& r = atlas.region(atlas.find(framed));
+        const float du = (r.u1 - r.u0) / 32, dv = (r.v1 - r.v0) / 32;
+        float u0 = 1e9f, v0 = 1e9f;
+        for (std::size_t i = 16; i < 20; ++i) {
+            u0 = std::min(u0, geo.sprites[i].u);
+            v0 = std::min(v0, geo.sprites[i].v);
+        }
+        EXPECT_NEAR(u0, r.u0 + 8 * du, 1e-6f);
+        EXPECT_NEAR(v0, r.v0 + 12 * dv, 1e-6f);  // the top inset, counted down from the top
+    }
 }
 
 TEST_F(BatchTest, TintsArePremultiplied) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <string>
 
@@ -279,6 +280,11 @@ TEST_F(HealthTest, DropsAndTheScoreTextMatchWhatWasAdded) {
     }
     EXPECT_EQ(bonuses, (std::set<int>{-1, 0, 1, 2}));
     EXPECT_EQ(world.store().getInt("spinnersdestroyed"), 24) << "every kill is reported, with or without diamonds";
+    // At the 32-bit limit the score stops there.
+    Stats::score = std::numeric_limits<int>::max() - 1;
+    spawn(*enemy, {0, 1, 0}).currentHealth = -1;
+    world.frame(kFrame);
+    EXPECT_EQ(Stats::score, std::numeric_limits<int>::max());
 }
 
 TEST_F(HealthTest, ShipPassiveDropFollowsItsOdds) {

@@ -129,6 +129,42 @@ TEST(Bot, DodgingOutlivesAndOutshootsTheStillFingerOnTheSameSeeds) {
                                         << stillKills << " in " << still / 60 << " s";
 }
 
+// `vorsilt play --bot`: the bot plays from inside the window's input hook, so it must never
+// run a frame itself. From every scene it gets into a run, and after the run the next one.
+TEST(Bot, PlaysRunAfterRunFromTheInputHookFromEveryScene) {
+    for (const char* scene : {kFirstScene, "sc_Menu", "sc_Game"}) {
+        SCOPED_TRACE(scene);
+        resetSharedState();
+        LogCapture quiet;
+        World world;
+        Content content;
+        std::vector<std::string> errors;
+        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
+        ASSERT_TRUE(world.hasScene(scene));
+        auto driver = makeSimDriver("still");
+        ASSERT_NE(driver, nullptr);
+        world.loadScene(scene);
+        world.frame(0);
+        int nestedFrames = 0;
+        world.setInputHook([&](World& w) {
+            const auto before = w.time().frameCount;
+            driver->playFrame(w);
+            nestedFrames += static_cast<int>(w.time().frameCount - before);
+        });
+        bool played = false;
+        for (int i = 0; i < 60 * 600 && driver->runsStarted() < 2; ++i) {
+            world.frame(kFrame);
+            played = played || (world.scene().name() == "sc_Game" && !LossConditions::hasLost);
+            quiet.clear();
+        }
+        EXPECT_EQ(nestedFrames, 0);
+        EXPECT_TRUE(played);
+        EXPECT_EQ(driver->runsStarted(), 2) << "the first run never ended";
+        for (int i = 0; i < 60 * 30 && world.scene().name() != "sc_Game"; ++i) world.frame(kFrame);
+        EXPECT_EQ(world.scene().name(), "sc_Game") << "the second run never started";
+    }
+}
+
 TEST(Bot, TheRunLineCountsKillsByKindAndNamesWhatHitTheShipLast) {
     const Played p = playOneRun("default", 5);
     const auto& line = p.line;

@@ -102,21 +102,21 @@ TEST_F(MenuWalk, ANewPlayerCanReachEveryScreenPlayBuyChangeSettingsAndReset) {
     ASSERT_EQ(scene(), names::sc_Menu);
     ASSERT_TRUE(shown("Canvas/Title"));
 
-    // Runs until a mission completes; its reward is paid as its text comes up on the end
-    // panel, on top of the diamonds picked up.
+    // Runs until a mission completes; its reward is paid as the check counts it, so the
+    // texts that follow on the end panel add nothing more.
     playOneRun("Canvas/Title/Play");
     for (int run = 0; run < 8 && record().getInt(keys::acheivementscompleted) == 0; ++run) {
         frames(60 * 12);
         playOneRun("Canvas/End/PlayAgain");
     }
     ASSERT_GT(record().getInt(keys::acheivementscompleted), 0) << "no mission completed in nine runs";
-    int rewards = 0;
-    for (const auto& e : Acheivements::textQueue) rewards += e.goalFinished ? e.reward : 0;
+    bool completionQueued = false;
+    for (const auto& e : Acheivements::textQueue) completionQueued = completionQueued || e.goalFinished;
+    EXPECT_TRUE(completionQueued);
     const int before = record().getInt(keys::currency);
     frames(60 * 12);
     EXPECT_TRUE(Acheivements::textQueue.empty());
-    EXPECT_EQ(record().getInt(keys::currency), before + rewards);
-    EXPECT_GT(rewards, 0);
+    EXPECT_EQ(record().getInt(keys::currency), before);
 
     // Back to the title; every screen opens from its button and closes with its own.
     press("Canvas/End/ToMenu");

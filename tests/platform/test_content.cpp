@@ -205,7 +205,7 @@ TEST_F(ContentTest, SceneFragmentsAreSplicedInPlaceAndReportUnderTheirOwnName) {
          "bad.json: /objects/0/components/0/muzzle: dangling reference"},
         {R"({"objects": []})", "sc_T/missing.json", "s.json: /objects/0/include"},
         {R"({"objects": []})", "../outside.json", "s.json: /objects/0/include: '../outside.json' is not"},
-        {R"({"objects": [{"include": "sc_T/bad.json"}]})", "sc_T/bad.json", "nested too deep"},
+        {R"({"objects": [{"include": "sc_T/bad.json"}]})", "sc_T/bad.json", "an include cycle: s.json -> bad.json -> bad.json"},
         {R"({"name": "x"})", "sc_T/bad.json", "bad.json: /: a scene fragment is"},
     };
     for (const Case& c : cases) {

@@ -276,6 +276,7 @@ TEST_F(RenderModelTest, ArtFilesDescribeShapesAndReportMistakes) {
                     Probe{"ship", {0, 0.7f}, 1}, Probe{"glow", {0, 0}, 1}, Probe{"glow", {1, 0}, 0}})
         EXPECT_NEAR(art.find(p.sprite)->sample(p.at).a, p.alpha, 0.02f) << p.sprite << " at " << p.at.x << "," << p.at.y;
     EXPECT_EQ(art.find("bullet")->pixelWidth() * 2, art.find("bullet")->pixelHeight());
+    EXPECT_TRUE(art.find("panel")->slice.any());  // stretched on every menu button
 
     struct Bad {
         const char* text;
@@ -287,6 +288,9 @@ TEST_F(RenderModelTest, ArtFilesDescribeShapesAndReportMistakes) {
                   Bad{R"({"sprites": {"x": {"size": 0, "shapes": [{"shape": "circle"}]}}})", "/sprites/x/size:"},
                   Bad{R"({"sprites": {"x": {"shapes": [{"shape": "circle", "colour": "#fff"}]}}})",
                       "/sprites/x/shapes/0/colour: unknown field"},
+                  Bad{R"({"sprites": {"x": {"size": 32, "slice": [16, 0, 16, 0], "shapes": [{"shape": "rect"}]}}})",
+                      "/sprites/x/slice: the insets leave no middle"},
+                  Bad{R"({"sprites": {"x": {"slice": [4, 4, 4], "shapes": [{"shape": "rect"}]}}})", "/sprites/x/slice:"},
                   Bad{R"({"sprite": {}})", "expected an object with \"sprites\""}}) {
         ArtLibrary lib;
         std::vector<std::string> errs;

@@ -502,30 +502,39 @@ TEST_F(StoreFile, DamagedFileTakesItsWalAlongAndSkipsTakenNumbers) {
     EXPECT_TRUE(s->persistent());
 }
 
-TEST_F(StoreFile, UnreadableRowsAreSkippedAndKept) {
+TEST_F(StoreFile, UnreadableRowsAreKeptAsideAndNeverOverwritten) {
     open().reset();
     {
         Sql sql(db);
         ASSERT_EQ(sql.exec("INSERT INTO record VALUES('good', 1, 7, NULL, NULL);"
                            "INSERT INTO record VALUES('odd type', 9, 1, NULL, NULL);"
-                           "INSERT INTO record VALUES('too big', 1, 5000000000, NULL, NULL);"
+                           "INSERT INTO record VALUES('currency', 1, 5000000000, NULL, NULL);"
                            "INSERT INTO record VALUES('no text', 3, NULL, NULL, NULL);"
+                           "INSERT INTO record VALUES(x'676f6f64', 1, 99, NULL, NULL);"
                            "INSERT INTO record VALUES('edited', 2, 1065353216, 2.5, NULL);"),
                   SQLITE_OK);
     }
     auto s = open();
-    EXPECT_EQ(s->getInt("good"), 7);
+    EXPECT_EQ(s->getInt("good"), 7) << "the text key wins over a blob of the same bytes";
     EXPECT_EQ(s->getFloat("edited"), 2.5f) << "a hand-edited value beats stale bits";
-    EXPECT_FALSE(s->hasKey("odd type") || s->hasKey("too big") || s->hasKey("no text"));
-    EXPECT_EQ(lines.size(), 3u);
-    EXPECT_TRUE(logged("\"odd type\"") && logged("unknown type (9)"));
+    EXPECT_FALSE(s->hasKey("odd type") || s->hasKey("currency") || s->hasKey("no text"));
+    EXPECT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(logged("\"odd type\"") && logged("unknown type (9)") && logged("key that is not text"));
+    EXPECT_TRUE(logged("kept untouched in the table record_aside"));
     EXPECT_FALSE(fs::exists(dir / "record.db.damaged-1")) << "one bad row does not condemn the file";
 
-    s->setInt("good", 8);
+    // The game writes the key again; what the unreadable row held is still there, as it was.
+    s->setInt("currency", 24);
     s->flush();
+    s.reset();
+    lines.clear();
+    open().reset();
+    EXPECT_TRUE(lines.empty()) << "kept aside once, not reported again: " << (lines.empty() ? "" : lines[0]);
     Sql sql(db);
-    EXPECT_EQ(sql.scalar("SELECT count(*) FROM record"), 5);
-    EXPECT_EQ(sql.scalar("SELECT ivalue FROM record WHERE key = 'too big'"), 5000000000LL);
+    EXPECT_EQ(sql.scalar("SELECT ivalue FROM record WHERE key = 'currency'"), 24);
+    EXPECT_EQ(sql.scalar("SELECT ivalue FROM record_aside WHERE key = 'currency'"), 5000000000LL);
+    EXPECT_EQ(sql.scalar("SELECT count(*) FROM record_aside"), 4);
+    EXPECT_EQ(sql.scalar("SELECT ivalue FROM record_aside WHERE typeof(key) = 'blob'"), 99);
 }
 
 TEST_F(StoreFile, UnusableFolderFallsBackToMemory) {

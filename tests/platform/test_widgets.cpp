@@ -13,6 +13,7 @@
 #include "platform/widgets/input_field.h"
 #include "platform/widgets/pointer.h"
 #include "platform/widgets/rect_transform.h"
+#include "platform/widgets/scroll_rect.h"
 #include "platform/widgets/slider.h"
 #include "platform/widgets/toggle.h"
 
@@ -551,4 +552,54 @@ TEST_F(WidgetsTest, TheScreenKnowsItsShapeAfterAResize) {
     // Canvases follow at once: a 540-wide reference on a 720-wide screen.
     Ui ui(world);
     EXPECT_NEAR(ui.canvas.getComponent<Canvas>()->scaleFactor(), 720.0f / 540, 1e-5f);
+}
+
+// A scroll view shows only what lies in its viewport: items straddling the edge carry the
+// clip, items wholly outside are not drawn, a nested view clips to the part both share,
+// and what is scrolled out of sight takes no touches.
+TEST_F(WidgetsTest, AScrollViewClipsWhatItHoldsForTheEyeAndTheFinger) {
+    Ui ui(world);
+    const Vec2 c{0.5f, 0.5f};
+    // The outer view: 200 x 100 pixels centred on the 540 x 960 screen.
+    RectTransform& view = ui.rect("View", nullptr, c, c, c, {0, 0}, {200, 100});
+    auto& scroll = view.object().addComponent<ScrollRect>();
+    RectTransform& content = ui.rect("Content", &view.object(), c, c, c, {0, 0}, {600, 100});
+    scroll.content = &content;
+    int insideClicks = 0, outsideClicks = 0;
+    ui.button("Inside", &content.object(), {300, 50}, {40, 40}, &insideClicks);
+    ui.button("Straddling", &content.object(), {400, 50}, {40, 40}, nullptr);
+    ui.button("Outside", &content.object(), {560, 50}, {40, 40}, &outsideClicks);
+    // An inner view whose right half leaves the outer one.
+    RectTransform& inner = ui.rect("Inner", &content.object(), c, c, c, {100, 0}, {100, 50});
+    inner.object().addComponent<ScrollRect>();
+    ui.rect("InInner", &inner.object(), c, c, c, {0, 0}, {100, 50}).object().addComponent<Image>();
+    ui.rect("After", nullptr, c, c, c, {0, 300}, {40, 40}).object().addComponent<Image>();
+    world.frame(1.0 / 60);
+
+    DrawList list;
+    buildDrawList(world, list);
+    const Rect viewRect{170, 430, 200, 100};
+    auto itemOf = [&](const char* name) -> const DrawItem* {
+        for (const DrawItem& d : list.items)
+            if (d.source && d.source->object().name == name) return &d;
+        return nullptr;
+    };
+    for (const char* name : {"Inside", "Straddling"}) {
+        const DrawItem* d = itemOf(name);
+        ASSERT_NE(d, nullptr) << name;
+        EXPECT_TRUE(d->clipped) << name;
+        expectRect(d->clip, viewRect, name);
+    }
+    EXPECT_EQ(itemOf("Outside"), nullptr);
+    ASSERT_NE(itemOf("InInner"), nullptr);
+    expectRect(itemOf("InInner")->clip, {320, 455, 50, 50}, "nested");
+    ASSERT_NE(itemOf("After"), nullptr);
+    EXPECT_FALSE(itemOf("After")->clipped);
+
+    const Rect in = screenRectOf(*findPath(world, "Canvas/View/Content/Inside"));
+    const Rect out = screenRectOf(*findPath(world, "Canvas/View/Content/Outside"));
+    EXPECT_TRUE(clickAt(world, {in.x + in.width / 2, in.y + in.height / 2}));
+    clickAt(world, {out.x + out.width / 2, out.y + out.height / 2});
+    EXPECT_EQ(insideClicks, 1);
+    EXPECT_EQ(outsideClicks, 0);
 }

@@ -13,6 +13,10 @@
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/shared_state.h"
+#include "platform/animation.h"
+#include "platform/log.h"
+#include "platform/widgets/pointer.h"
+#include "powerups/diamond_icon_rotate.h"
 #include "powerups/power_up_collect.h"
 #include "powerups/power_up_manager.h"
 #include "run/stats.h"
@@ -101,5 +105,41 @@ INSTANTIATE_TEST_SUITE_P(EveryPowerUp, PickupContent, ::testing::ValuesIn(kPicku
                          [](const ::testing::TestParamInfo<PickupCase>& info) {
                              return std::string(info.param.templateName);
                          });
+
+// In the shipped run scene a collected diamond flies to the HUD's diamond counter, not to
+// the middle of the screen, and the icon plays its "Collected" animation when it lands.
+TEST(DiamondContent, TheFlyingDiamondLandsOnTheHudIconAndPlaysItsAnimation) {
+    resetSharedState();
+    LogCapture quiet;
+    World world;
+    Content content;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+    world.loadScene("sc_Game");
+    world.frames(2, 1.0 / 60);
+    Object* icon = findPath(world, "Canvas/ScoreUI/Diamonds/Icon");
+    ASSERT_NE(icon, nullptr);
+    ASSERT_NE(DiamondIconRotate::thisOne.get(), nullptr) << "the HUD icon carries no DiamondIconRotate with an animator";
+    const Rect onScreen = screenRectOf(*icon);
+    Camera* cam = Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const Vec3 target = cam->worldToScreenPoint({DiamondIconRotate::position.x, DiamondIconRotate::position.y, 0});
+    EXPECT_TRUE(onScreen.contains({target.x, target.y})) << "target at " << target.x << ", " << target.y;
+
+    Object* flyingTemplate = world.findTemplate("FlyingDiamond");
+    ASSERT_NE(flyingTemplate, nullptr);
+    Handle<Object> flying = &world.instantiate(*flyingTemplate, Vec3{0, -3, 0});
+    Vec3 last;
+    for (int i = 0; i < 60 * 10 && flying; ++i) {
+        last = flying->position();
+        world.frame(1.0 / 60);
+    }
+    ASSERT_FALSE(flying) << "still flying";
+    const Vec3 landed = cam->worldToScreenPoint(last);
+    EXPECT_GT(landed.y, onScreen.y - onScreen.height * 2) << "it ended far below the icon";
+    EXPECT_EQ(Stats::diamondsCollected, 1);
+    world.frame(1.0 / 60);  // the animator takes the trigger on its next update
+    EXPECT_TRUE(DiamondIconRotate::thisOne->isInState("Collected"));
+}
 
 }  // namespace

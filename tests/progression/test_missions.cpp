@@ -258,7 +258,7 @@ TEST_F(MissionsTest, ADrawNeverRepeatsAMissionAlreadyInASlot) {
 
 // ---------------------------------------------------------------- the text queue
 
-TEST_F(MissionsTest, TwoCompletionsQueueInSlotOrderAndPayOnlyAsTheirTextsComeUp) {
+TEST_F(MissionsTest, TwoCompletionsArePaidAtTheCheckAndTheirTextsFollowInSlotOrder) {
     auto ladder = ladderOf(30);
     ladder[0].goal = 5;
     ladder[1].goal = 5;
@@ -271,26 +271,25 @@ TEST_F(MissionsTest, TwoCompletionsQueueInSlotOrderAndPayOnlyAsTheirTextsComeUp)
     const std::string new0 = slot(0), new1 = slot(1);
     EXPECT_EQ(queued(), (std::vector<std::string>{"done M0", "new " + new0, "done M1", "new " + new1}));
     EXPECT_EQ(store().getInt(keys::acheivementscompleted), 2);
-    EXPECT_EQ(store().getInt(keys::currency), 50);  // nothing paid at the check
+    // Paid as counted, with the slots that replace them: quitting now loses nothing.
+    EXPECT_EQ(store().getInt(keys::currency), 251);
 
     const long long before = sounds();
-    world.frame(kFrame);  // M0's text: paid 100
-    EXPECT_EQ(store().getInt(keys::currency), 150);
+    world.frame(kFrame);  // M0's text
     EXPECT_EQ(shownTexts(), (std::vector<std::string>{"Mission Completed!\nDestroy 5 enemies in one run"}));
     EXPECT_EQ(sounds() - before, 1);
     world.frames(60, kFrame);  // 1 s: still within M0's 1.5 s
     EXPECT_EQ(shownTexts().size(), 1u);
     world.frames(30, kFrame);  // the new mission's text
     EXPECT_EQ(shownTexts().size(), 2u);
-    EXPECT_EQ(store().getInt(keys::currency), 150);
-    world.frames(90, kFrame);  // M1's completion: paid 101
-    EXPECT_EQ(store().getInt(keys::currency), 251);
+    world.frames(90, kFrame);  // M1's completion
     EXPECT_EQ(shownTexts().back(), "Mission Completed!\nDestroy 5 enemies");
     world.frames(90, kFrame);
     EXPECT_TRUE(Acheivements::textQueue.empty());
     EXPECT_EQ(sounds() - before, 4);
     EXPECT_EQ(shownTexts().size(), 4u);
     EXPECT_TRUE(shownTexts().back().rfind("New Mission\n", 0) == 0);
+    EXPECT_EQ(store().getInt(keys::currency), 251);  // the texts pay nothing more
 }
 
 TEST_F(MissionsTest, TheTipIsHiddenWhileTextsShowAndComesBackAboutASecondAfterTheLast) {
@@ -320,12 +319,13 @@ TEST_F(MissionsTest, OffTheEndPanelEntriesArePaidAndSoundedButShowNoText) {
     EXPECT_TRUE(shownTexts().empty());
 }
 
-TEST_F(MissionsTest, EntriesLeftWhenTheMenuClosesAreShownAndPaidByTheNextList) {
+TEST_F(MissionsTest, EntriesLeftWhenTheMenuClosesAreShownByTheNextListAndPaidOnce) {
     openWithFirstSlotDone();
     world.destroy(list->object());  // the scene closes before any text came up
     list = nullptr;
     world.frame(kFrame);
     ASSERT_EQ(Acheivements::textQueue.size(), 2u);
+    EXPECT_EQ(store().getInt(keys::currency), 100);  // already paid
 
     open(ladderOf(30));
     world.frames(300, kFrame);

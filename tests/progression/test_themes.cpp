@@ -334,15 +334,73 @@ TEST_F(ThemesTest, RandomThemesCostTheCountTimesAHundredThenRiseByAHundred) {
     EXPECT_EQ(text.text, "400");
 }
 
-TEST_F(ThemesTest, ShortOfTheRandomPriceGivesThreeHundredAndBuysNothing) {
+TEST_F(ThemesTest, ShortOfTheRandomPriceSaysSoForAMomentAndChangesNothing) {
     Rig r;
     r.record().setInt(keys::currency, 199);
     PurchaseTheme& tab = r.shop({"Original", "Ember"});
+    r.world.beginBuild();
+    Object& noticeObject = r.world.createObject("Notice", r.canvas);
+    auto& notice = noticeObject.addComponent<engine::Text>();
+    noticeObject.setActive(false);
+    r.world.endBuild();
+    tab.shortNotice = &notice;
+
     tab.PurchaseRandomTheme(r.button);
-    EXPECT_EQ(r.record().getInt(keys::currency), 499);
+    EXPECT_EQ(r.record().getInt(keys::currency), 199);
     EXPECT_EQ(r.activeItems(tab).size(), 2u);
     EXPECT_EQ(PurchaseTheme::incPrice, 200);
     EXPECT_TRUE(r.button->activeSelf());
+    EXPECT_TRUE(noticeObject.activeSelf());
+    EXPECT_EQ(notice.text, "Not enough diamonds");
+    r.world.frames(60, kFrame);
+    EXPECT_TRUE(noticeObject.activeSelf());
+    r.world.frames(70, kFrame);
+    EXPECT_FALSE(noticeObject.activeSelf());
+}
+
+// Themes the record owns (bought from their panels, or at random in an earlier visit, whose
+// objects start inactive again) are never drawn, so no press pays for a theme twice.
+TEST_F(ThemesTest, ARandomThemeIsAlwaysOneTheRecordDoesNotOwn) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> ownedBeforeTheTab, ownedAfter;
+        int expectedPrice;  // of the first press
+    };
+    const Case cases[] = {
+        {"owned in an earlier visit", {"Ember", "Tide", "Moss"}, {}, 400},
+        {"bought from its panel since the tab opened", {}, {"Ember", "Tide", "Moss"}, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::resetSharedState();
+        Rig r;
+        r.record().setInt(keys::currency, 100000);
+        for (const std::string& n : c.ownedBeforeTheTab) r.record().setInt(n, 1);
+        PurchaseTheme& tab = r.shop({"Original"});
+        for (const std::string& n : c.ownedAfter) r.record().setInt(n, 1);
+        int paid = r.record().getInt(keys::currency);
+        std::vector<std::string> drawn;
+        for (int press = 0; press < 4; ++press) {
+            std::vector<std::string> ownedBefore;
+            for (const std::string& n : kThemes) {
+                if (r.record().hasKey(n)) ownedBefore.push_back(n);
+            }
+            tab.PurchaseRandomTheme(r.button);
+            for (const std::string& n : kThemes) {
+                const bool isNew = std::find(ownedBefore.begin(), ownedBefore.end(), n) == ownedBefore.end();
+                if (isNew && r.record().hasKey(n)) drawn.push_back(n);
+            }
+            if (press == 0) {
+                EXPECT_EQ(paid - r.record().getInt(keys::currency), c.expectedPrice);
+            }
+            paid = r.record().getInt(keys::currency);
+        }
+        // Two themes were left unowned: two presses buy them, the third hides the button.
+        std::sort(drawn.begin(), drawn.end());
+        EXPECT_EQ(drawn, (std::vector<std::string>{"Dusk", "Mono"}));
+        EXPECT_FALSE(r.button->activeSelf());
+        EXPECT_EQ(r.record().getInt(keys::currency), paid);
+    }
 }
 
 TEST_F(ThemesTest, WithEveryThemeObtainedTheRandomPurchaseEndsAndChargesNothing) {
@@ -612,11 +670,13 @@ TEST_F(ThemesTest, TheShippedThemesTabSellsEveryThemeAndTheRunShowsTheChoice) {
     EXPECT_EQ(world.store().getInt(keys::currency), 2000 - price);
     EXPECT_EQ(fx->profileInForce()->name, bought);
 
-    // The random button names itself by path; it buys one more theme object at 100.
+    // The random button names itself by path; it buys a theme other than the two owned, at
+    // the price the label showed when the tab opened.
     engine::findButton(world, "Canvas/Shop/Themes/RandomButton")->press();
     world.frame(kFrame);
     EXPECT_EQ(world.store().getInt(keys::currency), 2000 - price - 100);
-    EXPECT_EQ(tab->countActiveProfiles(), 2);
+    EXPECT_EQ(tab->countActiveProfiles(), 3);
+    EXPECT_TRUE(tab->object().findChild(bought)->activeSelf());
 
     world.store().setInt(keys::HowToPlay, 1);
     world.loadScene("sc_Game");

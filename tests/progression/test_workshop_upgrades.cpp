@@ -2,10 +2,17 @@
 // marks, the chance line and level boxes, names and descriptions, and the first panel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/log.h"
+#include "platform/render_model.h"
+#include "platform/widgets/image.h"
+#include "powerups/power_up_collect.h"
+#include "ui/tips_and_tricks.h"
 #include "powerups/power_up_manager.h"
 #include "progression/display_power_up_name_upgrade_panel.h"
 #include "progression/purchase_upgrade.h"
@@ -110,6 +117,29 @@ TEST(WorkshopUpgrades, FiveSpinnersUpgradesClimbInPriceAndOddsThenReadMax) {
     EXPECT_EQ(t.level("Spinners"), 5);
     EXPECT_EQ(t.record().getInt(keys::currency), 5000);
     EXPECT_FALSE(t.button().interactable);
+}
+
+// The settings screen's reset wipes the record under a live tab: the next press must
+// charge the first level's price and write level 1, not the levels from before.
+TEST(WorkshopUpgrades, AfterAResetAPressReadsPriceAndLevelFromTheRecord) {
+    UpgradesTab t;
+    t.record().setInt(keys::currency, 1000);
+    t.open({"Spinners"});
+    t.press();
+    t.waitOutLockOut();
+    t.press();
+    t.waitOutLockOut();
+    ASSERT_EQ(t.level("Spinners"), 2);
+    ASSERT_EQ(t.record().getInt(keys::currency), 700);
+
+    t.record().deleteAll();
+    t.record().setInt(keys::currency, 30000);
+    t.world.frame(kFrame);
+    EXPECT_EQ(t.textOf(*t.label, "Price/Cost"), "100");
+    t.press();
+    EXPECT_EQ(t.level("Spinners"), 1);
+    EXPECT_EQ(t.odds("Spinners"), 1);
+    EXPECT_EQ(t.record().getInt(keys::currency), 30000 - 100);
 }
 
 TEST(WorkshopUpgrades, TheLastLevelReachesEachKindsStepTimesFive) {
@@ -298,6 +328,77 @@ TEST(WorkshopUpgradesContent, TheMenuHasAPanelForEachUpgradableKindAndBuysThroug
     EXPECT_EQ(world.store().getInt(keys::upgradeLevel(first)), 1);
     EXPECT_EQ(world.store().getInt(keys::currency), 0);
     EXPECT_EQ(button.getComponent<Text>()->text, " ");
+}
+
+// What the run's drop table really drops, per enemy kind: the pickup's power-up name and
+// its sprite and colour.
+struct Drop {
+    std::string powerUp;
+    std::string sprite;
+    Color color;
+};
+
+std::map<std::string, Drop> shippedDropTable(World& world) {
+    world.store().setInt(keys::HowToPlay, 1);
+    world.loadScene("sc_Game");
+    world.frame(kFrame);
+    std::map<std::string, Drop> table;
+    auto* manager = world.findObjectOfType<PowerUpManager>();
+    if (!manager) return table;
+    for (const auto& [enemy, pickup] : manager->EnemyNamePowerUpDictionary) {
+        if (!pickup) continue;
+        const auto* collect = pickup->getComponent<PowerUpCollect>();
+        const auto* sprite = pickup->getComponent<SpriteRenderer>();
+        if (collect && sprite) table[enemy] = {collect->powerUpName, sprite->sprite.name, sprite->color};
+    }
+    return table;
+}
+
+// The upgrade panels promise a power-up for each kind: the icon and the words must be the
+// ones the run's drop table gives, and a tip that claims every kind drops its own kind of
+// power-up may only show while the table keeps that promise.
+TEST(WorkshopUpgradesContent, EveryPanelAndTipTellsWhatTheRunReallyDrops) {
+    World world;
+    Content content;
+    openBareSceneWithContent(world, content);
+    const std::map<std::string, Drop> drops = shippedDropTable(world);
+    ASSERT_GE(drops.size(), 13u);
+
+    world.store().setString(keys::menuPanel, "Upgrades");
+    world.loadScene("sc_Menu");
+    world.frames(2, kFrame);
+    Object* upgrades = world.find("Canvas")->findChild("Upgrades");
+    ASSERT_NE(upgrades, nullptr);
+    auto* list = upgrades->findChild("UpgradeTab/List")->getComponent<ScrollSnap>();
+    ASSERT_NE(list, nullptr);
+    for (int i = 0; i < list->panelCount(); ++i) {
+        const Object& panel = *list->panel(i);
+        SCOPED_TRACE(panel.name);
+        auto drop = drops.find(panel.name);
+        ASSERT_NE(drop, drops.end()) << "the run drops nothing for this panel";
+        const auto* icon = panel.findChild("powerup")->getComponent<Image>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->sprite.name, drop->second.sprite);
+        EXPECT_EQ(icon->color, drop->second.color);
+        // The exploding spinners' upgrade is worded for the diamonds a hit scatters.
+        if (panel.name == "ExplodingSpinners") continue;
+        const std::string& description = panel.getComponent<ShopItemUpgrade>()->description;
+        EXPECT_NE(description.find(drop->second.powerUp), std::string::npos)
+            << "'" << description << "' does not name " << drop->second.powerUp;
+    }
+
+    std::set<std::string> kinds;
+    for (const auto& [enemy, drop] : drops) kinds.insert(drop.powerUp);
+    const bool eachOwnKind = kinds.size() == drops.size();
+    const std::string claim = "Every enemy drops a different powerup";
+    for (const char* scene : {"sc_Menu", "sc_Intro"}) {
+        world.loadScene(scene);
+        world.frame(kFrame);
+        auto* tips = world.findObjectOfType<TipsAndTricks>();
+        ASSERT_NE(tips, nullptr) << scene;
+        const bool offered = std::find(tips->Tips.begin(), tips->Tips.end(), claim) != tips->Tips.end();
+        EXPECT_EQ(offered, eachOwnKind) << scene;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and the rush displays.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -324,6 +325,15 @@ TEST_F(ComboTest, ReportsWithoutABorderOrManagerAreHarmless) {
     bare.frame(kFrame);
     EXPECT_EQ(SideBorder::enemyHitColor, kRed);
     EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(ComboTest, TheRushCountersStopAtThe32BitLimit) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    world.store().setInt(keys::voidrushesenabled, kMax);
+    world.store().setInt(keys::voidrushescompleted, kMax);
+    runOneRush();
+    EXPECT_EQ(world.store().getInt(keys::voidrushesenabled), kMax);
+    EXPECT_EQ(world.store().getInt(keys::voidrushescompleted), kMax);
 }
 
 TEST(VoidRushesEnabled, ShowsTheLifetimeCountOnceThereIsOne) {

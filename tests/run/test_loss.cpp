@@ -10,7 +10,6 @@
 #include "platform/scene.h"
 #include "platform/services/fakes.h"
 #include "platform/shared_state.h"
-#include "run/combo_manager.h"
 #include "run/keys.h"
 #include "run/loss_conditions.h"
 #include "run/shake_behavior.h"
@@ -97,8 +96,7 @@ TEST(Loss, AHitHurtsSlowsTimeTintsAndFlashesThenTheShipRecovers) {
     };
     for (Case c : {Case{false, 1.0f}, Case{true, 1.6f}}) {
         LossRig rig;
-        ComboManager::comboBegan = c.rush;
-        ComboManager::currentComboSpeed = 1.6f;
+        if (c.rush) TimeManager::request(TimeManager::Ask::Rush, 1.6f);
         Handle<Object> bullet = &rig.enemyThing();
         rig.world.frame(kFrame);
 
@@ -225,7 +223,7 @@ TEST(Loss, OnlyEnemiesAndTheirBulletsCountAndOnlyPlainBulletsAreStopped) {
     };
     for (const Case& c : cases) {
         LossRig rig;
-        TimeManager::timeScale = 0.9f;
+        TimeManager::request(TimeManager::Ask::Rush, 0.9f);
         TimeManager::prevSavedPauseTime = 0.5f;
         Handle<Object> other = &rig.enemyThing(c.name, c.tag);
         rig.world.frame(kFrame);

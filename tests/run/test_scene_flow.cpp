@@ -11,7 +11,6 @@
 #include "platform/shared_state.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/canvas_group.h"
-#include "run/android_back_key.h"
 #include "run/keys.h"
 #include "run/load_selected_panel_menu.h"
 #include "run/loss_conditions.h"
@@ -109,18 +108,16 @@ TEST_F(SceneFlowTest, GameOverLandsOnTheEndPanelAndTheNextMenuVisitOnTheTitle) {
 
     world.setTimeScale(0);  // death froze the run
     SceneController::LoadEnd();
-    EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
     world.frame(kFrame);  // at once: this frame
     ASSERT_EQ(world.scene().name(), names::sc_Menu);
+    EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
     world.frame(kFrame);
     EXPECT_EQ(shownPanels(world), "End");
 
     auto& again = world.createObject("Buttons").addComponent<SceneController>();
-    TimeManager::timeScale = 0.5f;
-    again.LoadMenu();  // keeps the panel and the time scale
+    again.LoadMenu();  // keeps the panel
     world.frames(3, kFrame);
     EXPECT_EQ(shownPanels(world), "Title");
-    EXPECT_FLOAT_EQ(TimeManager::timeScale, 0.5f);
 }
 
 TEST_F(SceneFlowTest, ShopAndUpgradesButtonsOpenTheirPanelsAtTimeScaleOne) {
@@ -130,12 +127,14 @@ TEST_F(SceneFlowTest, ShopAndUpgradesButtonsOpenTheirPanelsAtTimeScaleOne) {
     } cases[] = {{&SceneController::LoadShop, "Shop"}, {&SceneController::LoadUpgrades, "Upgrades"}};
     for (const Case& c : cases) {
         auto& controller = world.createObject("Buttons").addComponent<SceneController>();
-        TimeManager::timeScale = 0;
+        TimeManager::request(TimeManager::Ask::Death);  // left from a frozen run
+        world.setTimeScale(0);
         (controller.*c.load)();
-        EXPECT_FLOAT_EQ(TimeManager::timeScale, 1.0f);
         EXPECT_EQ(world.store().getString(keys::menuPanel), c.panel);
         world.frames(3, kFrame);
         EXPECT_EQ(shownPanels(world), c.panel);
+        EXPECT_FLOAT_EQ(TimeManager::timeScale, 1.0f);
+        EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
     }
 }
 
@@ -353,7 +352,7 @@ TEST_F(PauseTest, ResumeRestoresTheTimeScaleInForceWhenThePauseBegan) {
         resetSharedState();
         startRun();
         runUntil(3);
-        TimeManager::timeScale = inForce;  // the hurt period or a rush
+        TimeManager::request(TimeManager::Ask::Rush, inForce);  // the hurt period or a rush
         world.frame(kFrame);
         lift();
         ASSERT_TRUE(paused());
@@ -394,7 +393,7 @@ TEST_F(PauseTest, NoPauseOrResumeAfterDeath) {
     EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
 
     // Frozen by death, a drag does not bring the run back.
-    TimeManager::timeScale = 0;
+    TimeManager::request(TimeManager::Ask::Death);
     world.frame(kFrame);
     world.input().fingerDown(0, finger);
     world.frame(kFrame);
@@ -403,17 +402,10 @@ TEST_F(PauseTest, NoPauseOrResumeAfterDeath) {
     EXPECT_FALSE(paused());
 }
 
-TEST_F(PauseTest, ThePausePanelHoldsTimeStillWhateverElseAsks) {
-    startRun();
-    pausePanelObj->setActive(true);
-    TimeManager::timeScale = 1.2f;
-    world.frame(kFrame);
-    EXPECT_FLOAT_EQ(world.timeScale(), 0.0f);
-}
-
 // ---- escape-key pause menu and back key ------------------------------------------------
 
 TEST_F(SceneFlowTest, EscapeTogglesThePauseMenuOncePerPress) {
+    world.createObject("Time").addComponent<TimeManager>();
     Object& menuUI = world.createObject("PauseMenuUI");
     menuUI.setActive(false);
     auto& menu = world.createObject("PauseMenu").addComponent<PauseMenu>();
@@ -433,23 +425,4 @@ TEST_F(SceneFlowTest, EscapeTogglesThePauseMenuOncePerPress) {
     EXPECT_FALSE(PauseMenu::GameIsPaused);
     EXPECT_FALSE(menuUI.activeSelf());
     EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
-}
-
-TEST_F(SceneFlowTest, BackKeyClicksItsButtonEveryHeldFrameOnAndroidOnly) {
-    for (const char* platform : {"android", "desktop"}) {
-        SCOPED_TRACE(platform);
-        World w;
-        w.app().platform = platform;
-        Object& o = w.createObject("Back");
-        auto& button = o.addComponent<Button>();
-        int clicks = 0;
-        button.onClick.addListener([&clicks] { ++clicks; });
-        o.addComponent<AndroidBackKey>();
-        w.frame(kFrame);
-        w.input().setKey("escape", true);
-        w.frames(3, kFrame);
-        w.input().setKey("escape", false);
-        w.frames(2, kFrame);
-        EXPECT_EQ(clicks, std::string(platform) == "android" ? 3 : 0);
-    }
 }

@@ -216,7 +216,7 @@ TEST_F(ShipTest, TimeManagerTurnsASavedPauseScaleOfZeroIntoOne) {
     };
     for (Case c : {Case{0.0f, 1.0f}, Case{0.7f, 0.7f}, Case{1.5f, 1.5f}}) {
         TimeManager::prevSavedPauseTime = c.saved;
-        TimeManager::timeScale = 0.5f;
+        TimeManager::request(TimeManager::Ask::Hurt, 0.5f);
         world.frame(kFrame);
         EXPECT_FLOAT_EQ(TimeManager::prevSavedPauseTime, c.after);
         EXPECT_FLOAT_EQ(world.timeScale(), 0.5f);

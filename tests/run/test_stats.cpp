@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -382,6 +383,40 @@ TEST_F(StatsTest, NoHighMarkWriteWhenTheRunDidNotBeatThem) {
     EXPECT_EQ(medium.attempts, 0);
     EXPECT_EQ(run.store().getInt(keys::highscore), 500);
     EXPECT_FALSE(run.store().hasKey(keys::hightime));
+}
+
+// A record that has reached the 32-bit limit stays there: counters never wrap negative.
+TEST_F(StatsTest, CountersAtThe32BitLimitStopThere) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    RunScene run;
+    for (const char* key : {keys::gamesStarted, keys::enemiesdestroyed, keys::timetraveled, keys::totalscores,
+                            keys::bulletsfired, keys::gamesfinished, keys::timesplayed})
+        run.store().setInt(key, kMax);
+    run.start();
+    EXPECT_EQ(run.store().getInt(keys::gamesStarted), kMax);
+
+    struct Case {
+        int score;
+        int64_t points;
+        int after;
+    } cases[] = {{kMax - 1, 5, kMax}, {kMax, kMax, kMax}, {kMin + 1, -5, kMin}, {10, -3, 7}};
+    for (const Case& c : cases) {
+        Stats::score = c.score;
+        Stats::addScore(c.points);
+        EXPECT_EQ(Stats::score, c.after) << c.score << " + " << c.points;
+    }
+
+    Stats::score = 100;
+    Stats::timeLived = Stats::enemiesDestroyed = Stats::bulletsFired = 5;
+    Stats::GameOver();
+    for (const char* key : {keys::enemiesdestroyed, keys::timetraveled, keys::totalscores, keys::bulletsfired,
+                            keys::gamesfinished, keys::timesplayed})
+        EXPECT_EQ(run.store().getInt(key), kMax) << key;
+    EXPECT_EQ(run.store().getInt(keys::averagescore), 1) << "the sum over the count, both at the limit";
+    // The run is recorded: its score is final.
+    Stats::addScore(50);
+    EXPECT_EQ(Stats::score, 100);
 }
 
 TEST_F(StatsTest, ADamagedRunCountDoesNotStopTheRecording) {

@@ -9,6 +9,7 @@
 #include "platform/audio_source.h"
 #include "platform/desktop/audio_device.h"
 #include "platform/desktop/sdl_input.h"
+#include "platform/focus.h"
 #include "platform/gles/render_system.h"
 #include "platform/gles/renderer.h"
 #include "platform/log.h"
@@ -35,9 +36,6 @@ private:
     void handle(const SDL_Event& e);
     void loseFocus();
     void regainFocus();
-    void commitRecord() {
-        if (!world_.store().flush()) logLine("record: " + world_.store().lastError());
-    }
     void pace(double frameStart);
 
     Window& window_;
@@ -81,19 +79,15 @@ void Session::syncSize() {
 void Session::loseFocus() {
     // Scripted and bot runs play on regardless; the record is committed either way.
     if (!options_.interactive()) {
-        commitRecord();
+        commitRecord(world_);
         return;
     }
     if (paused_) return;
     input_.releaseAll(world_.input());
-    world_.app().focused = false;
-    // One frame of no time lets the game see the finger lift (and pause itself, as it does
-    // when the player lets go) and draw that; then game time stops until focus returns.
-    world_.frame(0);
-    window_.swap();
-    system_.presented();
-    commitRecord();
-    mixer_.pause(true);
+    focusLost(world_, mixer_, [this] {
+        window_.swap();
+        system_.presented();
+    });
     paused_ = true;
     logLine("window: focus lost; game time stops until it returns");
 }
@@ -101,8 +95,7 @@ void Session::loseFocus() {
 void Session::regainFocus() {
     if (!paused_ || !options_.interactive()) return;
     paused_ = false;
-    world_.app().focused = true;
-    mixer_.pause(false);
+    focusRegained(world_, mixer_);
     resetClock_ = true;
 }
 
@@ -249,7 +242,7 @@ int Session::run(const ArtLibrary& art) {
             code = 1;
         }
     }
-    commitRecord();
+    commitRecord(world_);
     gles::checkGlErrors("shutdown");
     return code;
 }

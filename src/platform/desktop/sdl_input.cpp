@@ -19,14 +19,7 @@ const char* SdlInput::keyName(int key) {
 }
 
 void SdlInput::setGeometry(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight) {
-    scaleX_ = windowWidth > 0 ? static_cast<float>(pixelWidth) / static_cast<float>(windowWidth) : 1.0f;
-    scaleY_ = windowHeight > 0 ? static_cast<float>(pixelHeight) / static_cast<float>(windowHeight) : 1.0f;
-    pixelWidth_ = pixelWidth;
-    pixelHeight_ = pixelHeight;
-}
-
-Vec2 SdlInput::fromPoints(float x, float y) const {
-    return {x * scaleX_, static_cast<float>(pixelHeight_) - y * scaleY_};
+    map_.set(static_cast<float>(windowWidth), static_cast<float>(windowHeight), pixelWidth, pixelHeight);
 }
 
 int SdlInput::touchFinger(int64_t sdlFinger, bool create) {
@@ -44,15 +37,15 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
         case SDL_MOUSEBUTTONDOWN:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
             mouseDown_ = true;
-            input.fingerDown(0, fromPoints(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            input.fingerDown(0, map_.toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             return true;
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) return false;
-            input.fingerMove(0, fromPoints(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+            input.fingerMove(0, map_.toPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             return true;
         case SDL_MOUSEBUTTONUP:
             if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT || !mouseDown_) return false;
-            input.fingerMove(0, fromPoints(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+            input.fingerMove(0, map_.toPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
             input.fingerUp(0);
             mouseDown_ = false;
             return true;
@@ -60,8 +53,8 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
             // Touch positions come as fractions of the window, top-down.
-            const Vec2 at{e.tfinger.x * static_cast<float>(pixelWidth_),
-                          (1.0f - e.tfinger.y) * static_cast<float>(pixelHeight_)};
+            const Vec2 at{e.tfinger.x * static_cast<float>(map_.pixelWidth),
+                          (1.0f - e.tfinger.y) * static_cast<float>(map_.pixelHeight)};
             const int id = touchFinger(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
             if (id < 0) return false;
             if (e.type == SDL_FINGERDOWN) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/input.h"
+#include "platform/view_fit.h"
 
 union SDL_Event;
 
@@ -26,11 +27,9 @@ public:
     static const char* keyName(int sdlKey);
 
 private:
-    Vec2 fromPoints(float x, float y) const;
     int touchFinger(int64_t sdlFinger, bool create);
 
-    float scaleX_ = 1, scaleY_ = 1;
-    int pixelHeight_ = 960, pixelWidth_ = 540;
+    PixelMapping map_;
     bool mouseDown_ = false;
     std::vector<std::pair<int64_t, int>> touches_;  // SDL finger -> our finger id
     std::vector<std::string> keysDown_;

@@ -178,7 +178,10 @@ bool Atlas::build(const ArtLibrary& art, SdfFont* font, int maxSize, std::vector
         r.v0 = static_cast<float>(r.y) / static_cast<float>(h);
         r.u1 = static_cast<float>(r.x + r.width) / static_cast<float>(w);
         r.v1 = static_cast<float>(r.y + r.height) / static_cast<float>(h);
-        if (e.art) r.pivot = e.art->pivot;
+        if (e.art) {
+            r.pivot = e.art->pivot;
+            r.slice = e.art->slice;
+        }
         e.region = static_cast<int>(regions_.size());
         regions_.push_back(std::move(r));
     }

@@ -20,6 +20,7 @@ struct AtlasRegion {
     int x = 0, y = 0, width = 0, height = 0;  // pixels
     float u0 = 0, v0 = 0, u1 = 0, v1 = 0;     // texture coordinates, (u0, v0) the top-left
     Vec2 pivot{0.5f, 0.5f};                   // 0..1 of the box, from the lower left
+    SliceInsets slice;                        // nine-slice insets, pixels
 };
 
 class Atlas {

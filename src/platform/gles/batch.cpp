@@ -65,13 +65,18 @@ int BatchBuilder::regionOf(const std::string* name, int fallback, bool isMesh) {
 }
 
 void BatchBuilder::begin(Shader s, FrameGeometry& out) {
-    if (!out.batches.empty() && out.batches.back().shader == s) return;
+    if (!out.batches.empty()) {
+        const Batch& last = out.batches.back();
+        const bool sameClip = last.clipped == clipped_ && (!clipped_ || last.clip == clip_);
+        if (last.shader == s && sameClip) return;
+    }
     uint32_t first = s == Shader::Text ? out.textQuads() : out.spriteQuads();
+    const Batch run{s, first, 0, false, clipped_, clipped_ ? clip_ : Rect{}};
     if (!out.batches.empty() && out.batches.back().quadCount == 0) {
-        out.batches.back() = {s, first, 0, false};
+        out.batches.back() = run;
         return;
     }
-    out.batches.push_back({s, first, 0, false});
+    out.batches.push_back(run);
 }
 
 void BatchBuilder::emit(const Corner (&c)[4], const uint8_t (&color)[4], FrameGeometry& out) {
@@ -117,7 +122,10 @@ void BatchBuilder::build(const DrawList& list, FrameGeometry& out) {
     cacheValid_ = false;  // the atlas may be new; look again
     out.sprites.reserve(list.items.size() * 4);  // most items are one quad
 
+    clipped_ = false;
     for (const DrawItem& item : list.items) {
+        clipped_ = item.clipped;
+        clip_ = item.clip;
         switch (item.kind) {
             case DrawKind::Sprite: {
                 int r = regionOf(item.name, -1, false);
@@ -161,6 +169,10 @@ void BatchBuilder::sprite(const DrawItem& item, bool screen, int region, bool us
         radialFill(item, r, p, out);
         return;
     }
+    if (item.kind == DrawKind::Image && item.sliceScale > 0 && r.slice.any() && item.fillAmount >= 1.0f) {
+        nineSlice(item, r, p, out);
+        return;
+    }
     Vec2 pivot = usePivot ? r.pivot : Vec2{0.5f, 0.5f};
     float xl = -pivot.x, xr = 1.0f - pivot.x, yb = -pivot.y, yt = 1.0f - pivot.y;
     float u0 = r.u0, u1 = r.u1, vTop = r.v0, vBottom = r.v1;
@@ -195,6 +207,45 @@ void BatchBuilder::sprite(const DrawItem& item, bool screen, int region, bool us
     Vec2 a = map(xl, yb), b = map(xr, yb), c = map(xr, yt), d = map(xl, yt);
     Corner k[4] = {{a.x, a.y, u0, vBottom}, {b.x, b.y, u1, vBottom}, {c.x, c.y, u1, vTop}, {d.x, d.y, u0, vTop}};
     emit(k, p, out);
+}
+
+void BatchBuilder::nineSlice(const DrawItem& item, const AtlasRegion& r, const uint8_t (&p)[4], FrameGeometry& out) {
+    const float w = std::max(std::fabs(item.size.x), 1e-6f), h = std::max(std::fabs(item.size.y), 1e-6f);
+    // The insets on screen; a rectangle too small for both keeps their proportions.
+    float left = r.slice.left * item.sliceScale, right = r.slice.right * item.sliceScale;
+    float bottom = r.slice.bottom * item.sliceScale, top = r.slice.top * item.sliceScale;
+    if (left + right > w) {
+        const float k = w / (left + right);
+        left *= k;
+        right *= k;
+    }
+    if (bottom + top > h) {
+        const float k = h / (bottom + top);
+        bottom *= k;
+        top *= k;
+    }
+    // Unit-square positions of the cuts, and where they fall in the atlas.
+    const float xs[4] = {-0.5f, -0.5f + left / w, 0.5f - right / w, 0.5f};
+    const float ys[4] = {-0.5f, -0.5f + bottom / h, 0.5f - top / h, 0.5f};
+    const float du = r.u1 - r.u0, dv = r.v0 - r.v1;  // v runs top-down in the atlas
+    const float rw = static_cast<float>(std::max(r.width, 1)), rh = static_cast<float>(std::max(r.height, 1));
+    const float us[4] = {r.u0, r.u0 + du * r.slice.left / rw, r.u1 - du * r.slice.right / rw, r.u1};
+    const float vs[4] = {r.v1, r.v1 + dv * r.slice.bottom / rh, r.v0 - dv * r.slice.top / rh, r.v0};
+    const float* m = item.transform.m;
+    Vec2 o = toClip({m[4], m[5]}, true);
+    Map2 map{m[0] * pixelScaleX_, m[1] * pixelScaleY_, m[2] * pixelScaleX_, m[3] * pixelScaleY_, o.x, o.y};
+    for (int j = 0; j < 3; ++j) {
+        if (ys[j + 1] <= ys[j]) continue;
+        for (int i = 0; i < 3; ++i) {
+            if (xs[i + 1] <= xs[i]) continue;
+            Vec2 a = map(xs[i], ys[j]), b = map(xs[i + 1], ys[j]), c = map(xs[i + 1], ys[j + 1]), d = map(xs[i], ys[j + 1]);
+            Corner k[4] = {{a.x, a.y, us[i], vs[j]},
+                           {b.x, b.y, us[i + 1], vs[j]},
+                           {c.x, c.y, us[i + 1], vs[j + 1]},
+                           {d.x, d.y, us[i], vs[j + 1]}};
+            emit(k, p, out);
+        }
+    }
 }
 
 void BatchBuilder::radialFill(const DrawItem& item, const AtlasRegion& r, const uint8_t (&p)[4], FrameGeometry& out) {

@@ -1,7 +1,9 @@
 #pragma once
 // The CPU half of the renderer: a draw list becomes quads in clip space, grouped into
 // runs that share a shader. Everything samples the one atlas, so a run breaks only where
-// the shader changes (sprite, silhouette, text); a frame of sprites is a single draw.
+// the shader changes (sprite, silhouette, text) or a scroll view's clip begins or ends; a
+// frame of sprites is a single draw. Images of sprites with nine-slice insets become nine
+// quads, so stretched panels keep their corners.
 // No GL here: tests check the geometry headless.
 #include <cstdint>
 #include <set>
@@ -34,13 +36,16 @@ static_assert(sizeof(TextVertex) == 24, "the vertex layout is shared with the sh
 
 enum class Shader : uint8_t { Sprite, Silhouette, Text };
 
-// A run of quads drawn with one shader; text runs count in the text stream, the others in
-// the sprite stream.
+// A run of quads drawn with one shader and one clip; text runs count in the text stream,
+// the others in the sprite stream.
 struct Batch {
     Shader shader = Shader::Sprite;
     uint32_t firstQuad = 0;
     uint32_t quadCount = 0;
     bool tinted = false;  // some quad's tint is not white (sprite runs only)
+    // Scroll views: only pixels inside `clip` (screen pixels, origin lower left) are drawn.
+    bool clipped = false;
+    Rect clip;
 };
 
 struct FrameGeometry {
@@ -83,6 +88,7 @@ private:
     void quadItem(const DrawItem& item, int fallback, bool isMesh, bool screen, bool usePivot, FrameGeometry& out);
     void sprite(const DrawItem& item, bool screen, int region, bool usePivot, FrameGeometry& out);
     void radialFill(const DrawItem& item, const AtlasRegion& r, const uint8_t (&color)[4], FrameGeometry& out);
+    void nineSlice(const DrawItem& item, const AtlasRegion& r, const uint8_t (&color)[4], FrameGeometry& out);
     void text(const DrawItem& item, FrameGeometry& out);
     Vec2 toClip(Vec2 p, bool screen) const;
     void warnMissing(std::set<std::string, std::less<>>& seen, const std::string& name, const char* what,
@@ -90,6 +96,9 @@ private:
 
     const Atlas& atlas_;
     const SdfFont* font_;
+    // The clip of the item being added; a change starts a new run.
+    bool clipped_ = false;
+    Rect clip_;
     // The view for this frame: world -> clip and pixels -> clip.
     float worldScaleX_ = 1, worldScaleY_ = 1;
     Vec2 camera_;

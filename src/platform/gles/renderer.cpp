@@ -348,6 +348,9 @@ void Renderer::draw(const DrawList& list, const PostSettings& post, int width, i
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
     glViewport(0, 0, width, height);
+    clipScaleX_ = list.screenWidth > 0 ? static_cast<float>(width) / static_cast<float>(list.screenWidth) : 1.0f;
+    clipScaleY_ = list.screenHeight > 0 ? static_cast<float>(height) / static_cast<float>(list.screenHeight) : 1.0f;
+    glDisable(GL_SCISSOR_TEST);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glClearColor(list.background.r, list.background.g, list.background.b, 1.0f);
@@ -378,7 +381,9 @@ void Renderer::drawGeometry() {
                      geometry_.texts.data(), GL_STREAM_DRAW);
     }
     GLuint program = 0, vao = vao_[0];
+    bool scissorOn = false;
     for (const Batch& b : geometry_.batches) {
+        applyClip(b, scissorOn);
         const bool plain = b.shader == Shader::Sprite && !b.tinted;
         const Program& p = programs_[plain ? kPlainProgram : static_cast<std::size_t>(b.shader)];
         if (p.id != program) {
@@ -394,8 +399,25 @@ void Renderer::drawGeometry() {
                        reinterpret_cast<const void*>(static_cast<std::size_t>(b.firstQuad) * 6 * sizeof(uint32_t)));
         ++stats_.drawCalls;
     }
+    if (scissorOn) glDisable(GL_SCISSOR_TEST);  // the effects pass covers the whole frame
     stats_.quads = static_cast<int>(spriteQuads + textQuads);
     glBindVertexArray(0);
+}
+
+void Renderer::applyClip(const Batch& b, bool& scissorOn) const {
+    if (!b.clipped) {
+        if (scissorOn) glDisable(GL_SCISSOR_TEST);
+        scissorOn = false;
+        return;
+    }
+    if (!scissorOn) glEnable(GL_SCISSOR_TEST);
+    scissorOn = true;
+    // Whole pixels that cover the clip: a box that ends mid-pixel still shows that pixel.
+    const float x0 = std::floor(b.clip.x * clipScaleX_), y0 = std::floor(b.clip.y * clipScaleY_);
+    const float x1 = std::ceil((b.clip.x + b.clip.width) * clipScaleX_);
+    const float y1 = std::ceil((b.clip.y + b.clip.height) * clipScaleY_);
+    glScissor(static_cast<GLint>(x0), static_cast<GLint>(y0), static_cast<GLsizei>(std::max(x1 - x0, 0.0f)),
+              static_cast<GLsizei>(std::max(y1 - y0, 0.0f)));
 }
 
 Renderer::PostProgram* Renderer::postProgram(const PostSettings& s) {

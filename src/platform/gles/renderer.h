@@ -81,6 +81,8 @@ private:
     void ensureTarget(int width, int height);
     void ensureIndices(uint32_t quads);
     void drawGeometry();
+    // A run's clip as a scissor box (screen pixels scaled to the framebuffer's).
+    void applyClip(const Batch& b, bool& scissorOn) const;
     void postPass(const PostSettings& s, int width, int height);
 
     Atlas atlas_;
@@ -99,6 +101,7 @@ private:
     GLuint postVao_ = 0;
     GLuint target_ = 0, targetTexture_ = 0;
     int targetWidth_ = 0, targetHeight_ = 0;
+    float clipScaleX_ = 1, clipScaleY_ = 1;  // framebuffer pixels per screen pixel
 };
 
 }  // namespace engine::gles

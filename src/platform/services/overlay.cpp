@@ -1,7 +1,10 @@
 #include "platform/services/overlay.h"
 
+#include <algorithm>
+
 #include "platform/render_model.h"
 #include "platform/scene.h"
+#include "platform/widgets/back_button.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/image.h"
@@ -27,7 +30,11 @@ Object& open(World& world, const std::string& name, Color dim) {
     Object& backdrop = world.createObject("Backdrop", &root);
     backdrop.addComponent<RectTransform>().stretchToParent();
     auto& image = backdrop.addComponent<Image>();
-    image.color = dim;
+    // Opaque: the dim colour as it would look over a dark screen, so nothing of the screen
+    // below (buttons, hints, labels) shows through or around the card.
+    constexpr Color kUnder{0.05f, 0.04f, 0.08f, 1};
+    const float a = std::clamp(dim.a, 0.0f, 1.0f);
+    image.color = {dim.r * a + kUnder.r * (1 - a), dim.g * a + kUnder.g * (1 - a), dim.b * a + kUnder.b * (1 - a), 1};
     image.raycastTarget = true;  // swallows touches meant for the screen below
     return root;
 }
@@ -55,6 +62,8 @@ Button& button(Object& parent, const std::string& name, const std::string& label
     Object& o = panel(parent, name, pos, size, kButton);
     auto& b = o.addComponent<Button>();
     b.onClick.addListener(std::move(onClick));
+    // A card's way out is also what the back key presses.
+    if (name == "Close" || name == "Skip") o.addComponent<BackButton>();
     Text& t = text(o, "Label", label, {0, 0}, size, 40);
     t.raycastTarget = false;
     return b;

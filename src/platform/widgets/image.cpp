@@ -20,7 +20,8 @@ void Image::reflect(Reflect<Image>& r) {
         .field("raycastTarget", &Image::raycastTarget)
         .field("fillAmount", &Image::fillAmount)
         .field("fillMethod", &Image::fillMethod)
-        .field("preserveAspect", &Image::preserveAspect);
+        .field("preserveAspect", &Image::preserveAspect)
+        .field("sliced", &Image::sliced);
 }
 VORSILT_REGISTER(Image);
 

@@ -24,6 +24,9 @@ public:
     float fillAmount = 1;  // 0..1, shown from the fill origin
     ImageFill fillMethod = ImageFill::Horizontal;
     bool preserveAspect = false;
+    // A sprite with nine-slice insets in its art keeps its corners when stretched; false
+    // stretches it whole.
+    bool sliced = true;
 
     // Set by a button's state (not a setting): multiplies `color` when drawn.
     Color tint{1, 1, 1, 1};

@@ -7,6 +7,7 @@
 #include "platform/widgets/canvas_group.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/rect_transform.h"
+#include "platform/widgets/scroll_rect.h"
 
 namespace engine {
 
@@ -20,14 +21,20 @@ bool takesRaycasts(const Object& o) {
 
 Rect toScreen(const Rect& r, float f) { return {r.x * f, r.y * f, r.width * f, r.height * f}; }
 
-// Pre-order walk: a later hit is drawn above an earlier one.
-void walk(Object& o, const RectSpace& parent, float factor, bool blocks, Vec2 p, Object*& hit) {
+// Pre-order walk: a later hit is drawn above an earlier one. Under a scroll view only what
+// shows can be touched: content scrolled out of the viewport takes no touches.
+void walk(Object& o, const RectSpace& parent, float factor, bool blocks, bool inView, Vec2 p, Object*& hit) {
     if (!o.activeSelf() || o.isDestroyed()) return;
     RectSpace space = childSpace(parent, o);
     if (const CanvasGroup* g = exactComponent<CanvasGroup>(o); g && g->isActiveAndEnabled())
         blocks = g->ignoreParentGroups ? g->blocksRaycasts : blocks && g->blocksRaycasts;
-    if (blocks && takesRaycasts(o) && toScreen(space.mapped(), factor).contains(p)) hit = &o;
-    for (Object* c : o.children()) walk(*c, space, factor, blocks, p, hit);
+    const Rect r = toScreen(space.mapped(), factor);
+    if (inView && blocks && takesRaycasts(o) && r.contains(p)) hit = &o;
+    if (const ScrollRect* view = exactComponent<ScrollRect>(o); view && view->isActiveAndEnabled()) {
+        const RectTransform* port = view->viewport.get();
+        inView = inView && (port && &port->object() != &o ? port->screenRect() : r).contains(p);
+    }
+    for (Object* c : o.children()) walk(*c, space, factor, blocks, inView, p, hit);
 }
 
 }  // namespace
@@ -42,7 +49,7 @@ Object* PointerSystem::raycast(Vec2 p) const {
         Object* hit = nullptr;
         Object& root = c->object();
         bool blocks = groupStateOf(root).blocksRaycasts;
-        walk(root, rootSpace(root), c->scaleFactor(), blocks, p, hit);
+        walk(root, rootSpace(root), c->scaleFactor(), blocks, true, p, hit);
         if (hit) return hit;
     }
     return nullptr;

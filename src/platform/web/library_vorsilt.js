@@ -1,0 +1,169 @@
+// The page's side of the browser front end (src/platform/web/*.cpp calls these).
+mergeInto(LibraryManager.library, {
+  // Bytes as a string of one character each, so any key round-trips through the database.
+  $vorsiltBytes: function (ptr, len) {
+    let s = '';
+    for (let i = 0; i < len; i += 8192) {
+      s += String.fromCharCode.apply(null, HEAPU8.subarray(ptr + i, ptr + Math.min(len, i + 8192)));
+    }
+    return s;
+  },
+
+  vorsilt_js_record_rows__deps: ['$stringToNewUTF8'],
+  vorsilt_js_record_rows: function () {
+    return vorsiltRecord.text === null ? 0 : stringToNewUTF8(vorsiltRecord.text);
+  },
+  vorsilt_js_record_set_aside__deps: ['$stringToNewUTF8'],
+  vorsilt_js_record_set_aside: function () {
+    const name = vorsiltRecord.setAside();
+    return name ? stringToNewUTF8(name) : 0;
+  },
+  vorsilt_js_record_put__deps: ['$vorsiltBytes'],
+  vorsilt_js_record_put: function (key, keyLength, type, bits, text, textLength) {
+    vorsiltRecord.ops.push(['put', vorsiltBytes(key, keyLength), [type, type === 3 ? vorsiltBytes(text, textLength) : bits]]);
+  },
+  vorsilt_js_record_delete__deps: ['$vorsiltBytes'],
+  vorsilt_js_record_delete: function (key, keyLength) {
+    vorsiltRecord.ops.push(['delete', vorsiltBytes(key, keyLength)]);
+  },
+  vorsilt_js_record_clear: function () {
+    vorsiltRecord.ops.push(['clear']);
+  },
+  vorsilt_js_record_commit__deps: ['$stringToNewUTF8'],
+  vorsilt_js_record_commit: function (durable) {
+    const error = vorsiltRecord.commit(durable !== 0);
+    if (durable) vorsiltFiles.sync();
+    return error ? stringToNewUTF8(error) : 0;
+  },
+
+  vorsilt_js_sync_files: function () {
+    if (typeof IDBFS !== 'undefined' && typeof indexedDB !== 'undefined') vorsiltFiles.sync();
+  },
+
+  vorsilt_js_query__deps: ['$stringToNewUTF8'],
+  vorsilt_js_query: function (name) {
+    const v = Module.vorsiltQuery[UTF8ToString(name)];
+    return v === undefined ? 0 : stringToNewUTF8(String(v));
+  },
+
+  vorsilt_js_scene_shown: function (name) {
+    const scene = UTF8ToString(name);
+    if (!(scene in window.vorsilt.shown)) window.vorsilt.shown[scene] = performance.now();
+    const note = document.getElementById('note');
+    if (note) note.remove();
+  },
+
+  vorsilt_js_open: function (target) {
+    const t = UTF8ToString(target);
+    if (/^https?:\/\//i.test(t)) {
+      window.open(t, '_blank', 'noopener,noreferrer');
+      return 0;
+    }
+    try {
+      const data = FS.readFile(t);
+      FS.unlink(t);
+      const a = document.createElement('a');
+      a.href = URL.createObjectURL(new Blob([data], {type: 'image/png'}));
+      a.download = t.split('/').pop();
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+      return 0;
+    } catch (e) {
+      return 1;
+    }
+  },
+
+  // ---- sound: the engine's mixer fills a script processor's buffers ----
+  $vorsiltAudio: {context: null, node: null, buffer: 0},
+  vorsilt_js_audio_open__deps: ['$vorsiltAudio', 'malloc'],
+  vorsilt_js_audio_open: function (rate) {
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context) return 1;
+    try {
+      let ctx;
+      try { ctx = new Context({sampleRate: rate, latencyHint: 'interactive'}); } catch (e) { ctx = new Context(); }
+      const frames = 1024;
+      const node = ctx.createScriptProcessor(frames, 0, 2);
+      const buffer = _malloc(frames * 2 * 4);
+      node.onaudioprocess = e => {
+        const out = e.outputBuffer, n = out.length;
+        Module._vorsilt_audio_render(buffer, n);
+        const mix = HEAPF32.subarray(buffer >> 2, (buffer >> 2) + 2 * n);
+        const left = out.getChannelData(0), right = out.getChannelData(1);
+        for (let i = 0; i < n; i++) { left[i] = mix[2 * i]; right[i] = mix[2 * i + 1]; }
+      };
+      node.connect(ctx.destination);
+      vorsiltAudio.context = ctx;
+      vorsiltAudio.node = node;
+      vorsiltAudio.buffer = buffer;
+      return 0;
+    } catch (e) {
+      return 2;
+    }
+  },
+  vorsilt_js_audio_resume__deps: ['$vorsiltAudio'],
+  vorsilt_js_audio_resume: function () {
+    const ctx = vorsiltAudio.context;
+    if (ctx && ctx.state !== 'running') ctx.resume().catch(() => {});
+  },
+
+  // ---- the page's events ----
+  vorsilt_js_listen: function () {
+    const canvas = Module.canvas;
+    const at = (e, phase, send) => {
+      const r = canvas.getBoundingClientRect();
+      send(phase, e.clientX - r.left, e.clientY - r.top);
+    };
+    const touch = phase => e => {
+      e.preventDefault();
+      for (const t of e.changedTouches) at(t, phase, (p, x, y) => Module._vorsilt_touch(p, t.identifier, x, y));
+    };
+    const opts = {passive: false};
+    canvas.addEventListener('touchstart', touch(0), opts);
+    canvas.addEventListener('touchmove', touch(1), opts);
+    canvas.addEventListener('touchend', touch(2), opts);
+    canvas.addEventListener('touchcancel', touch(3), opts);
+    const mouse = phase => e => {
+      if (e.button !== 0 && phase !== 1) return;
+      if (phase === 0) e.preventDefault();
+      at(e, phase, Module._vorsilt_mouse);
+    };
+    canvas.addEventListener('mousedown', mouse(0));
+    window.addEventListener('mousemove', mouse(1));
+    window.addEventListener('mouseup', mouse(2));
+    // No scrolling, zooming, selecting or context menu while playing.
+    for (const name of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart', 'dblclick'])
+      document.addEventListener(name, e => e.preventDefault());
+    document.addEventListener('wheel', e => e.preventDefault(), opts);
+    document.addEventListener('touchmove', e => e.preventDefault(), opts);
+
+    const keys = {ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right', Escape: 'escape',
+                  GoBack: 'escape', BrowserBack: 'escape', Backspace: 'backspace', Enter: 'return'};
+    const key = down => e => {
+      if (e.ctrlKey || e.metaKey || e.altKey) return;
+      let name = keys[e.key];
+      if (!name && down && e.key.length === 1) name = 'text:' + e.key;
+      if (!name) return;
+      e.preventDefault();
+      Module.ccall('vorsilt_key', null, ['string', 'number'], [name, down ? 1 : 0]);
+    };
+    window.addEventListener('keydown', key(true));
+    window.addEventListener('keyup', key(false));
+
+    // Hidden, gone to another page, or without focus: one path, as a window losing focus.
+    let blurred = false, gone = false;
+    const update = () => Module._vorsilt_active(!document.hidden && !blurred && !gone ? 1 : 0);
+    document.addEventListener('visibilitychange', update);
+    window.addEventListener('pagehide', () => { gone = true; update(); });
+    window.addEventListener('pageshow', () => { gone = false; update(); });
+    window.addEventListener('blur', () => { blurred = true; update(); });
+    window.addEventListener('focus', () => { blurred = false; update(); });
+
+    const resize = () => Module._vorsilt_resize();
+    window.addEventListener('resize', resize);
+    window.addEventListener('orientationchange', resize);
+    if (window.visualViewport) window.visualViewport.addEventListener('resize', resize);
+  },
+});

@@ -1,0 +1,80 @@
+// The page's program: the game as `vorsilt play` starts it, on the browser's front end.
+// The page's address may name the first scene (`?scene=sc_Menu`) and the seed (`?seed=7`).
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "game.h"
+#include "platform/art.h"
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/services/local.h"
+#include "platform/web/app.h"
+#include "platform/web/page.h"
+#include "platform/web/store_web.h"
+
+namespace {
+
+// Where pre.js mounts the browser's persistent folder, and where shared pictures wait
+// for their download.
+constexpr const char* kRecordDir = "/record";
+constexpr const char* kPicturesDir = "/pictures";
+constexpr const char* kContentDir = "/content";
+
+// A value of the page's address query.
+std::string query(const char* name, const std::string& fallback) {
+    char* v = vorsilt_js_query(name);
+    if (!v) return fallback;
+    std::string s = v;
+    std::free(v);
+    return s;
+}
+
+// Lines the player's console should show as errors are the renderer's; the rest are the
+// game's ordinary notes.
+void toConsole(const std::string& line) {
+    if (line.rfind("GL error", 0) == 0) emscripten_log(EM_LOG_CONSOLE | EM_LOG_ERROR, "%s", line.c_str());
+    else emscripten_log(EM_LOG_CONSOLE, "%s", line.c_str());
+}
+
+int fail(const std::string& why) {
+    std::fprintf(stderr, "vorsilt: %s\n", why.c_str());
+    EM_ASM({ if (Module.vorsiltFailed) Module.vorsiltFailed(UTF8ToString($0)); }, why.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main() {
+    engine::setLogSink(toConsole);
+    const std::string scene = query("scene", vorsilt::kFirstScene);
+    const long long seed = std::strtoll(query("seed", "1").c_str(), nullptr, 10);
+
+    // Leaked on purpose: main returns and the page runs on, frame after frame.
+    auto* page = new engine::web::Page();
+    std::string error;
+    if (!page->open(&error)) return fail(error);
+
+    engine::WorldConfig config;
+    config.seed = static_cast<uint64_t>(seed);
+    config.store = engine::web::openWebStore();
+    auto* world = new engine::World(std::move(config));
+    world->app().platform = "web";
+    auto* content = new engine::Content();
+    std::vector<std::string> errors;
+    if (!vorsilt::loadGameContent(*world, *content, kContentDir, errors)) {
+        for (const auto& e : errors) engine::logLine(e);
+        return fail("the game's content did not load");
+    }
+    if (!world->hasScene(scene)) return fail("no scene '" + scene + "'");
+
+    // The desktop's services, opening pictures and addresses through the page (launch_web.cpp).
+    engine::installLocalServices(*world, {kRecordDir, kPicturesDir});
+
+    if (!page->start(*world, engine::ArtLibrary::shared(), scene)) return fail("the renderer did not start");
+    return 0;
+}

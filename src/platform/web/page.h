@@ -1,0 +1,33 @@
+#pragma once
+// The page's own script (library_vorsilt.js) as C++ sees it: Web Audio, the page's
+// listeners, the persistent folder, downloads and new tabs.
+#include <string>
+#include <vector>
+
+extern "C" {
+int vorsilt_js_audio_open(int sampleRate);  // 0: opened; else a reason code
+void vorsilt_js_audio_resume();
+void vorsilt_js_listen();
+void vorsilt_js_sync_files();
+int vorsilt_js_open(const char* target);  // an address in a new tab, or a file as a download
+char* vorsilt_js_query(const char* name);  // a value of the address query (free it), or null
+void vorsilt_js_scene_shown(const char* name);  // the first frame of a scene is on the screen
+}
+
+namespace engine::web {
+
+inline bool pageAudioOpen(int sampleRate, std::string* why) {
+    switch (vorsilt_js_audio_open(sampleRate)) {
+        case 0: return true;
+        case 1: if (why) *why = "this browser has no Web Audio"; return false;
+        default: if (why) *why = "the browser refused an audio output"; return false;
+    }
+}
+// Browsers start sound only from a player's gesture: called on each touch, click and key.
+inline void pageAudioResume() { vorsilt_js_audio_resume(); }
+// Touch, mouse, keys, focus and resizes start reaching the session.
+inline void pageListen() { vorsilt_js_listen(); }
+// The record's folder (replays and other files) goes to the browser's storage.
+inline void pageSyncFiles() { vorsilt_js_sync_files(); }
+
+}  // namespace engine::web

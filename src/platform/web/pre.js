@@ -1,0 +1,146 @@
+// Runs before the program: reads the address query, the record's rows from IndexedDB and
+// the persistent folder (IDBFS), then lets main() start. Also the test hook.
+
+Module.vorsiltQuery = Object.fromEntries(new URLSearchParams(location.search));
+Module.canvas = Module.canvas || document.getElementById('canvas');
+
+// The record's database: "record" holds [type, value] per key, "meta" the format mark
+// and the count of stores set aside, "aside" the rows of damaged stores as
+// "damaged-N/<key>". Every commit is one transaction; a mirror of what was written lets a
+// failed transaction be made good by rewriting everything at the next commit.
+var vorsiltRecord = {
+  db: null, text: null, keys: [], values: [], asides: 0,
+  ops: [], mirror: new Map(), resync: false, error: '', marked: false,
+
+  open() {
+    return new Promise(resolve => {
+      let req;
+      try { req = indexedDB.open('vorsilt', 1); } catch (e) { resolve(); return; }
+      req.onupgradeneeded = () => {
+        for (const name of ['record', 'meta', 'aside']) req.result.createObjectStore(name);
+      };
+      req.onerror = req.onblocked = () => resolve();
+      req.onsuccess = () => {
+        const db = req.result;
+        let tx;
+        try { tx = db.transaction(['record', 'meta'], 'readonly'); } catch (e) { resolve(); return; }
+        const record = tx.objectStore('record'), meta = tx.objectStore('meta');
+        const keys = record.getAllKeys(), values = record.getAll();
+        const format = meta.get('format'), asides = meta.get('asides');
+        tx.oncomplete = () => {
+          this.db = db;
+          this.keys = keys.result;
+          this.values = values.result;
+          this.asides = Number(asides.result) || 0;
+          const doc = {rows: this.keys.map((k, i) => [k, this.values[i]])};
+          if (format.result !== undefined) doc.format = format.result;
+          this.marked = format.result === 1;
+          this.keys.forEach((k, i) => this.mirror.set(k, this.values[i]));
+          this.text = JSON.stringify(doc);
+          resolve();
+        };
+        tx.onerror = tx.onabort = () => { this.db = db; this.text = '{"rows": null}'; resolve(); };
+      };
+    });
+  },
+
+  setAside() {
+    if (!this.db) return '';
+    const name = 'damaged-' + (this.asides + 1);
+    try {
+      const tx = this.db.transaction(['record', 'meta', 'aside'], 'readwrite');
+      const aside = tx.objectStore('aside');
+      this.keys.forEach((k, i) => aside.put(this.values[i], name + '/' + String(k)));
+      tx.objectStore('record').clear();
+      tx.objectStore('meta').put(1, 'format');
+      tx.objectStore('meta').put(this.asides + 1, 'asides');
+    } catch (e) {
+      return '';
+    }
+    this.asides += 1;
+    this.marked = true;
+    this.mirror.clear();
+    return name;
+  },
+
+  commit(durable) {
+    const ops = this.ops;
+    this.ops = [];
+    // (No destructuring: the toolchain's minifier mangles it.)
+    for (const o of ops) {
+      if (o[0] === 'clear') this.mirror.clear();
+      else if (o[0] === 'delete') this.mirror.delete(o[1]);
+      else this.mirror.set(o[1], o[2]);
+    }
+    const reported = this.error;
+    this.error = '';
+    const rewrite = this.resync;
+    try {
+      const tx = this.db.transaction(['record', 'meta'], 'readwrite', {durability: durable ? 'strict' : 'relaxed'});
+      const store = tx.objectStore('record');
+      if (!this.marked) tx.objectStore('meta').put(1, 'format');
+      if (rewrite) {
+        store.clear();
+        this.mirror.forEach((v, k) => store.put(v, k));
+      } else {
+        for (const o of ops) {
+          if (o[0] === 'clear') store.clear();
+          else if (o[0] === 'delete') store.delete(o[1]);
+          else store.put(o[2], o[1]);
+        }
+      }
+      tx.oncomplete = () => { this.marked = true; if (rewrite) this.resync = false; };
+      tx.onabort = () => {
+        this.resync = true;
+        this.error = 'the browser did not save the record (' + (tx.error ? tx.error.name : 'aborted') + ')';
+      };
+      this.resync = false;
+    } catch (e) {
+      this.resync = true;
+      this.error = 'the browser did not save the record (' + e.name + ')';
+    }
+    return reported;
+  },
+};
+
+// The record's folder as files (replays and the like), kept in the browser's storage.
+var vorsiltFiles = {
+  busy: false, again: false,
+  sync() {
+    if (this.busy) { this.again = true; return; }
+    this.busy = true;
+    FS.syncfs(false, err => {
+      this.busy = false;
+      if (err) console.warn('files: the record folder was not saved (' + err + ')');
+      if (this.again) { this.again = false; this.sync(); }
+    });
+  },
+};
+
+Module.preRun = (Module.preRun || []).concat([function () {
+  addRunDependency('vorsilt-record');
+  (typeof indexedDB === 'undefined' ? Promise.resolve() : vorsiltRecord.open())
+    .then(() => removeRunDependency('vorsilt-record'));
+  FS.mkdir('/pictures');
+  FS.mkdir('/record');
+  if (typeof indexedDB === 'undefined') return;
+  FS.mount(IDBFS, {}, '/record');
+  addRunDependency('vorsilt-files');
+  FS.syncfs(true, err => {
+    if (err) console.warn('files: the record folder could not be read (' + err + ')');
+    removeRunDependency('vorsilt-files');
+  });
+}]);
+
+// For automation: the running game as data. Button centres are CSS pixels of the page.
+window.vorsilt = {
+  shown: {},  // scene name -> performance.now() of its first frame on the screen
+  state() {
+    if (!Module.calledRun || !Module._vorsilt_state) return null;
+    const s = JSON.parse(UTF8ToString(Module._vorsilt_state()));
+    if (!s) return s;
+    const r = Module.canvas.getBoundingClientRect();
+    for (const b of s.buttons) { b.x += r.left; b.y += r.top; }
+    return s;
+  },
+};
