@@ -37,6 +37,7 @@ const std::vector<OptionSpec>& options() {
         {"play", "--touch-script", "FILE", "replay touches from FILE (fixed steps)"},
         {"play", "--bot", "", "let the simulated player play"},
         {"play", "--content", "DIR", "load content from DIR"},
+        {"play", "--replay", "FILE", "show a replay at its pace (Right/F faster, Left slower, Space pauses)"},
 
         {"sim", "--scene", "NAME", "start on this scene"},
         {"sim", "--runs", "N", "play N runs (default 1)"},

@@ -5,14 +5,17 @@
 #include <sstream>
 
 #include "app/cli.h"
+#include "app/replay_viewer.h"
 #include "game.h"
 #include "platform/art.h"
 #include "platform/content.h"
 #include "platform/effects.h"
 #include "platform/log.h"
+#include "platform/replay_recorder.h"
 #include "platform/scene.h"
 #include "platform/services/local.h"
 #include "platform/store.h"
+#include "run/run_replays.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
 #include "platform/desktop/app.h"
@@ -32,6 +35,50 @@ bool readFile(const std::string& path, std::string& text) {
     return true;
 }
 
+// `play --replay FILE`: the recorded run in the window, in a world of its own with a
+// record in memory (the replay brings the record the run started from).
+int watchReplay(const Args& a) {
+    const std::string file = a.get("--replay");
+    engine::Replay replay;
+    std::string error;
+    if (!engine::readReplayFile(file, replay, error)) {
+        std::fprintf(stderr, "vorsilt play: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string dir = a.get("--content", defaultContentDir());
+    engine::desktop::Desktop desk;  // outlives the world, as in a game's session
+    engine::Content content;
+    std::vector<std::string> errors;
+    engine::World world;
+    world.app().platform = "desktop";
+    if (!loadGameContent(world, content, dir, errors)) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    const std::string refused = replays::refusal(replay, world.app().contentHash);
+    if (!refused.empty() || !world.hasScene(replay.scene)) {
+        std::fprintf(stderr, "vorsilt play: %s cannot be shown: %s\n", file.c_str(),
+                     refused.empty() ? ("this game has no scene '" + replay.scene + "'").c_str() : refused.c_str());
+        return 4;
+    }
+    if (!desk.open({}, &error)) {
+        std::fprintf(stderr, "vorsilt play: cannot open a window (%s); `vorsilt replay` checks it without one\n",
+                     error.c_str());
+        return 1;
+    }
+    std::unique_ptr<engine::ReplayPlayer> player;
+    engine::desktop::RunOptions run;
+    run.playback.start = [&](engine::World& w) { player = std::make_unique<engine::ReplayPlayer>(w, replay); };
+    run.playback.nextStep = [&] { return player ? player->nextSeconds() : -1.0; };
+    run.playback.step = [&](engine::World&) { player->step(); };
+    engine::logLine("replay: " + file + " (seed " + std::to_string(replay.seed) + ", " + replay.ship + ", " +
+                    std::to_string(static_cast<long long>(replay.seconds())) +
+                    " s); Right or F: faster, Left: slower, Space: pause");
+    const int code = desk.run(world, engine::ArtLibrary::shared(), run);
+    player.reset();
+    return code;
+}
+
 }  // namespace
 #endif
 
@@ -41,6 +88,11 @@ int play(const Args& a) {
     std::fprintf(stderr, "vorsilt play: this build has no desktop window; try `vorsilt sim`\n");
     return 1;
 #else
+    if (a.has("--replay")) {
+        for (const char* other : {"--scene", "--seed", "--frames", "--touch-script", "--bot", "--record-dir"})
+            if (a.has(other)) return badUsage("play", std::string("--replay shows a recorded run; ") + other + " cannot change it");
+        return watchReplay(a);
+    }
     long long seed = 1, frames = -1;
     std::string argError;
     if (!intOption(a, "--seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), seed,
@@ -81,6 +133,10 @@ int play(const Args& a) {
     std::string recordDir = a.get("--record-dir", engine::Store::defaultRecordDir());
     if (!recordDir.empty()) config.store = engine::Store::openSqlite(recordDir);
     else engine::logLine("record: no home folder to keep it in; this session's record is not kept");
+    // Board entries left unchecked (the game closed before their check ended, or they
+    // came from the simulator) are checked now, before this session's world plays.
+    if (config.store) replays::checkBoard(*config.store, dir);
+    installReplayViewer(dir);
     engine::World world(std::move(config));
     world.app().platform = "desktop";
     if (!loadGameContent(world, content, dir, errors)) {

@@ -107,6 +107,8 @@ int sim(const Args& a) {
     }
     // Whatever the runs earned must reach the record; a record that cannot be saved fails the command.
     engine::Store& store = world.store();
+    // The runs that made the board are checked now that none is playing.
+    replays::checkBoard(store, a.get("--content", defaultContentDir()));
     if (!store.flush()) {
         std::fprintf(stderr, "vorsilt sim: the record could not be saved (%s); this session's progress is lost\n",
                      store.lastError().c_str());

@@ -127,6 +127,11 @@ void ReplayPlayer::feed(World& world) {
         world.input().report(replay_.reports[nextReport_++].event);
 }
 
+double ReplayPlayer::nextSeconds() const {
+    if (frame_ >= frames_ || !recorder_->recording()) return -1;
+    return replay_.steps[stepRun_].seconds;
+}
+
 bool ReplayPlayer::step() {
     if (frame_ >= frames_ || !recorder_->recording()) return false;
     const Replay::Steps& run = replay_.steps[stepRun_];

@@ -77,6 +77,8 @@ public:
     bool step();
     uint64_t frame() const { return frame_; }
     uint64_t frameCount() const { return frames_; }
+    // The real time the next frame took when it was recorded; negative once none is left.
+    double nextSeconds() const;
     // Plays what is left and ends the run; the replayed run's figures and world hash.
     const Replay& finish();
 

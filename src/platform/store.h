@@ -149,6 +149,8 @@ public:
     // The folder the record is kept in (what sits beside it, such as replays, goes there);
     // empty for a record in memory.
     const std::string& directory() const { return directory_; }
+    // For a backend that keeps files beside the record some other way (the browser's).
+    void setDirectory(std::string dir) { directory_ = std::move(dir); }
     // Why this store keeps nothing after the session (a read-only or unusable record);
     // empty when it saves, or was meant to live in memory.
     const std::string& whyNotKept() const { return whyNotKept_; }

@@ -36,7 +36,7 @@ constexpr const char* kRunFileSuffix = ".vrpl";
 std::string g_armedDaily;  // the challenge the next run plays
 std::string g_runDaily;    // the challenge the run being recorded plays
 
-std::string leaderboardKey() { return std::string(engine::svckeys::leaderboardPrefix) + kLeaderboard; }
+Viewer g_viewer;
 
 const engine::StoreValue* startValue(const engine::Replay& r, std::string_view key) {
     for (const auto& e : r.record)
@@ -61,22 +61,23 @@ long long runNumber(const std::string& name) {
     return std::stoll(digits);
 }
 
-// The last kKeptRuns runs stay, and every replay the record points at.
+// The last kKeptRuns runs stay, and every replay the record points at however old.
 void prune(const engine::Store& store, const std::string& dir) {
     std::vector<std::string> pinned;
     for (const auto& e : store.entries())
-        if ((e.key == bestReplayKey() || e.key.starts_with(kDailyReplayPrefix)) && e.value.type == engine::StoreType::String)
-            pinned.push_back(e.value.s);
+        if (e.key.starts_with(kDailyReplayPrefix) && e.value.type == engine::StoreType::String) pinned.push_back(e.value.s);
+    for (const BoardEntry& e : board(store)) pinned.push_back(e.replay);
     std::vector<std::pair<long long, fs::path>> runs;
     std::error_code ec;
     for (const auto& f : fs::directory_iterator(dir, ec)) {
-        const std::string name = f.path().filename().string();
-        const long long n = runNumber(name);
-        if (n >= 0 && std::find(pinned.begin(), pinned.end(), name) == pinned.end()) runs.emplace_back(n, f.path());
+        const long long n = runNumber(f.path().filename().string());
+        if (n >= 0) runs.emplace_back(n, f.path());
     }
     if (runs.size() <= static_cast<size_t>(kKeptRuns)) return;
     std::sort(runs.begin(), runs.end());
-    for (size_t i = 0; i + kKeptRuns < runs.size(); ++i) fs::remove(runs[i].second, ec);
+    for (size_t i = 0; i + kKeptRuns < runs.size(); ++i)
+        if (std::find(pinned.begin(), pinned.end(), runs[i].second.filename().string()) == pinned.end())
+            fs::remove(runs[i].second, ec);
 }
 
 void stashForDaily(engine::Store& store) {
@@ -100,6 +101,24 @@ void stashForDaily(engine::Store& store) {
     store.setString(keys::shipskin, kDailyShip);
 }
 
+// Puts a run on the board when it beats the last entry (or the board has room); ties go
+// after the older runs. False when it did not make the board.
+bool enterBoard(engine::Store& store, int64_t score, const std::string& file, const engine::Replay& replay) {
+    std::vector<BoardEntry> entries = board(store);
+    auto at = std::find_if(entries.begin(), entries.end(), [score](const BoardEntry& e) { return e.score < score; });
+    if (at == entries.end() && entries.size() >= static_cast<size_t>(kBoardSize)) return false;
+    BoardEntry e;
+    e.score = score;
+    e.replay = file;
+    e.ship = replay.ship;
+    e.daily = replay.daily;
+    e.date = todayUtc();
+    entries.insert(at, std::move(e));
+    if (entries.size() > static_cast<size_t>(kBoardSize)) entries.resize(kBoardSize);
+    setBoard(store, entries);
+    return true;
+}
+
 void keepRun(engine::World& world, const engine::Replay& replay) {
     engine::Store& store = world.store();
     if (!replay.daily.empty()) restoreAfterDaily(store);
@@ -117,13 +136,9 @@ void keepRun(engine::World& world, const engine::Replay& replay) {
     int64_t score = 0;
     for (const auto& f : replay.outcome)
         if (f.name == "score") score = f.value;
-    // A new best on the local board: its replay is the entry's proof.
-    const engine::StoreValue* before = startValue(replay, leaderboardKey());
-    const std::string now = store.getString(leaderboardKey());
-    if (!now.empty() && now == std::to_string(score) && (!before || before->s != now)) {
-        store.setString(bestReplayKey(), name);
-        store.deleteKey(bestVerifiedKey());
-    }
+    // A finished run good enough for the board: its replay is the entry's proof.
+    if (replay.ended && enterBoard(store, score, name, replay) && g_viewer.check)
+        g_viewer.check((fs::path(dir) / name).string(), name);
     if (!replay.daily.empty() && replay.ended) {
         const std::string bestKey = dailyBestKey(replay.daily);
         if (!store.hasKey(bestKey) || score > store.getInt(bestKey)) {
@@ -133,6 +148,16 @@ void keepRun(engine::World& world, const engine::Replay& replay) {
     }
     prune(store, dir);
 }
+
+// Lets the front end's checks report back while the game runs.
+class BoardChecks final : public engine::WorldSystem {
+public:
+    explicit BoardChecks(engine::World&) {}
+    void update(engine::World& world) override {
+        if (g_viewer.poll) g_viewer.poll(world.store());
+    }
+};
+VORSILT_WORLD_MODULE(1001, BoardChecks);
 
 const int installed = [] {
     engine::ReplayRunHooks hooks;
@@ -166,8 +191,64 @@ const int installed = [] {
 
 void keep(engine::World& world, const engine::Replay& replay) { keepRun(world, replay); }
 
-std::string bestReplayKey() { return leaderboardKey() + ".replay"; }
-std::string bestVerifiedKey() { return leaderboardKey() + ".verified"; }
+void setViewer(Viewer viewer) { g_viewer = std::move(viewer); }
+const Viewer& viewer() { return g_viewer; }
+
+std::vector<BoardEntry> board(const engine::Store& store) {
+    std::vector<BoardEntry> out;
+    const nlohmann::json rows = nlohmann::json::parse(store.getString(kBoardKey, "[]"), nullptr, false);
+    if (!rows.is_array()) return out;
+    for (const auto& row : rows) {
+        if (!row.is_object() || !row.contains("score") || !row["score"].is_number_integer() ||
+            !row.contains("replay") || !row["replay"].is_string() || runNumber(row["replay"]) < 0)
+            continue;  // a row that cannot be read, or names anything but a run's replay
+        BoardEntry e;
+        e.score = row["score"].get<int64_t>();
+        e.replay = row["replay"];
+        auto text = [&row](const char* k) {
+            return row.contains(k) && row[k].is_string() ? row[k].get<std::string>() : std::string();
+        };
+        e.ship = text("ship");
+        e.daily = text("daily");
+        e.date = text("date");
+        e.why = text("why");
+        const int check = row.contains("check") && row["check"].is_number_integer() ? row["check"].get<int>() : 0;
+        e.check = check == 1 ? BoardEntry::Verified : check == -1 ? BoardEntry::Failed : BoardEntry::Unchecked;
+        out.push_back(std::move(e));
+        if (out.size() >= static_cast<size_t>(kBoardSize)) break;
+    }
+    return out;
+}
+
+void setBoard(engine::Store& store, const std::vector<BoardEntry>& entries) {
+    if (store.hasKey(kBoardKey) &&
+        !nlohmann::json::parse(store.getString(kBoardKey), nullptr, false).is_array()) {
+        engine::logLine(std::string("record: the scores board cannot be read; kept as ") + kBoardKey + ".damaged");
+        store.setString(std::string(kBoardKey) + ".damaged", store.getString(kBoardKey));
+    }
+    nlohmann::json rows = nlohmann::json::array();
+    for (const BoardEntry& e : entries) {
+        nlohmann::json row{{"score", e.score}, {"replay", e.replay}, {"ship", e.ship}, {"date", e.date},
+                           {"check", static_cast<int>(e.check)}};
+        if (!e.daily.empty()) row["daily"] = e.daily;
+        if (!e.why.empty()) row["why"] = e.why;
+        rows.push_back(std::move(row));
+    }
+    store.setString(kBoardKey, rows.dump());
+}
+
+bool markEntry(engine::Store& store, const std::string& file, BoardEntry::Check check, const std::string& why) {
+    std::vector<BoardEntry> entries = board(store);
+    bool found = false;
+    for (BoardEntry& e : entries)
+        if (e.replay == file) {
+            e.check = check;
+            e.why = check == BoardEntry::Failed ? why : std::string();
+            found = true;
+        }
+    if (found) setBoard(store, entries);
+    return found;
+}
 
 uint64_t contentHash(const std::string& dir) {
     std::vector<std::pair<std::string, fs::path>> files;
@@ -258,17 +339,23 @@ Verdict verify(const engine::Replay& replay, const std::string& contentDir) {
     return v;
 }
 
-bool verifyBest(engine::Store& store, const std::string& contentDir) {
-    const std::string file = store.getString(bestReplayKey());
-    if (file.empty() || store.hasKey(bestVerifiedKey()) || folder(store).empty()) return false;
-    engine::Replay r;
-    std::string error;
-    Verdict v;
-    if (!engine::readReplayFile((fs::path(folder(store)) / file).string(), r, error)) v.message = error;
-    else v = verify(r, contentDir);
-    if (!v.reproduced()) engine::logLine("replay: the best score's replay does not reproduce it: " + v.message);
-    store.setInt(bestVerifiedKey(), v.reproduced() ? 1 : -1);
-    return true;
+int checkBoard(engine::Store& store, const std::string& contentDir) {
+    const std::string dir = folder(store);
+    if (dir.empty()) return 0;
+    int checked = 0;
+    for (const BoardEntry& e : board(store)) {
+        if (e.check != BoardEntry::Unchecked) continue;
+        engine::Replay r;
+        std::string error;
+        Verdict v;
+        if (!engine::readReplayFile((fs::path(dir) / e.replay).string(), r, error)) v.message = error;
+        else v = verify(r, contentDir);
+        if (!v.reproduced()) engine::logLine("replay: the board's " + std::to_string(e.score) + " does not reproduce: " + v.message);
+        markEntry(store, e.replay, v.reproduced() ? BoardEntry::Verified : BoardEntry::Failed, v.message);
+        ++checked;
+    }
+    engine::resetSharedState();
+    return checked;
 }
 
 // ---- the daily challenge ----------------------------------------------------------------

@@ -1,8 +1,10 @@
 #pragma once
 // The game's side of replays: which scene is a run, what a run comes to, where replays
-// are kept (<record dir>/replays/, the last 50 runs plus the best score's and each
-// daily best's), how one is checked by playing it again, and the daily challenge.
+// are kept (<record dir>/replays/, the last 50 runs plus every scores-board entry's and
+// each daily best's), the board of best runs and how its entries are checked by playing
+// them again, and the daily challenge.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,43 @@ namespace vorsilt::replays {
 
 inline constexpr int kKeptRuns = 50;
 inline constexpr const char* kDailyShip = "Alpha";
-// The leaderboard a run's score goes to, and the record keys of its best run's replay.
-inline constexpr const char* kLeaderboard = "High Scores";
-std::string bestReplayKey();    // file name of the best score's replay
-std::string bestVerifiedKey();  // 1 reproduced, -1 did not, absent not yet checked
+
+// ---- the scores board ----
+// The best finished runs, best first, each with its replay. Kept in the record under
+// kBoardKey (one JSON text).
+inline constexpr int kBoardSize = 10;
+inline constexpr const char* kBoardKey = "scores.board";
+struct BoardEntry {
+    int64_t score = 0;
+    std::string replay;  // file name in folder()
+    std::string ship;
+    std::string daily;  // the challenge's date, for a daily run
+    std::string date;   // the UTC day it was played
+    enum Check { Unchecked = 0, Verified = 1, Failed = -1 } check = Unchecked;
+    std::string why;  // what did not reproduce, for a Failed entry
+};
+// What the record holds; an unreadable board reads as empty (and is kept aside when
+// next written).
+std::vector<BoardEntry> board(const engine::Store& store);
+void setBoard(engine::Store& store, const std::vector<BoardEntry>& entries);
+// Plays every unchecked entry's replay again and marks it. Runs worlds of its own and
+// puts class-level state back to its start, so it is called only where no game runs
+// (before the window's world plays, after the simulator's last run). Returns how many
+// entries it checked.
+int checkBoard(engine::Store& store, const std::string& contentDir);
+// Marks the entry whose replay is `file`; false when there is none.
+bool markEntry(engine::Store& store, const std::string& file, BoardEntry::Check check, const std::string& why);
+
+// How the front end checks one replay and shows one, in processes of their own (the
+// window's game must not be disturbed). Unset: entries wait for checkBoard and cannot be
+// watched. `check` returns at once; the front end calls markEntry when it knows.
+struct Viewer {
+    std::function<bool(const std::string& path, std::string& why)> watch;
+    std::function<void(const std::string& path, const std::string& file)> check;
+    std::function<void(engine::Store&)> poll;  // every frame: marks the checks that finished
+};
+void setViewer(Viewer viewer);
+const Viewer& viewer();
 
 // A digest of every file under `dir` (paths and bytes, in path order).
 uint64_t contentHash(const std::string& dir);
@@ -50,9 +85,6 @@ Verdict verify(const engine::Replay& replay, const std::string& contentDir);
 // The reason a replay cannot be played on this game and content, or empty.
 std::string refusal(const engine::Replay& replay, uint64_t contentHash);
 
-// Checks the best score's replay if that has not been done yet and marks the result
-// in the record. Returns false when there was nothing to check.
-bool verifyBest(engine::Store& store, const std::string& contentDir);
 
 // ---- the daily challenge ----
 // True for a real calendar date written YYYY-MM-DD.

@@ -297,26 +297,32 @@ TEST(RunReplays, TheLastFiftyRunsAndThePinnedBestsAreKept) {
             Replay r;
             r.scene = "sc_Game";
             r.addStep(1.0 / 60);
-            r.outcome = {{"score", i}};
+            r.ended = i != 4;  // run 4 was cut short: however high, it is no entry
+            r.outcome = {{"score", i < 3 ? 1000 - i : i == 4 ? 5000 : i}};
             r.record = store.entries();
-            if (i == 5) store.setString("svc.leaderboard.High Scores", "5");  // a new best on the board
-            if (i == 7) {
-                r.daily = "2026-12-24";
-                r.ended = true;
-            }
+            if (i == 7) r.daily = "2026-12-24";
             replays::keep(world, r);
         }
-        EXPECT_EQ(store.getString(replays::bestReplayKey()), "run-000005.vrpl");
+        const std::vector<replays::BoardEntry> board = replays::board(store);
+        ASSERT_EQ(board.size(), size_t(replays::kBoardSize));
+        const std::vector<std::pair<int64_t, std::string>> top = {
+            {1000, "run-000000.vrpl"}, {999, "run-000001.vrpl"}, {998, "run-000002.vrpl"}, {59, "run-000059.vrpl"}};
+        for (size_t i = 0; i < top.size(); ++i) {
+            const size_t at = i < 3 ? i : 3;
+            EXPECT_EQ(board[at].score, top[i].first) << at;
+            EXPECT_EQ(board[at].replay, top[i].second) << at;
+            EXPECT_EQ(board[at].check, replays::BoardEntry::Unchecked) << at;
+        }
+        EXPECT_EQ(board.back().score, 53);
         EXPECT_EQ(store.getString(replays::dailyReplayKey("2026-12-24")), "run-000007.vrpl");
     }
     std::set<std::string> files;
     for (const auto& f : fs::directory_iterator(dir / "replays")) files.insert(f.path().filename().string());
-    EXPECT_EQ(files.size(), 52u);
-    EXPECT_TRUE(files.count("run-000005.vrpl")) << "the best score's replay stays";
-    EXPECT_TRUE(files.count("run-000007.vrpl")) << "the day's best stays";
-    EXPECT_FALSE(files.count("run-000009.vrpl"));
-    EXPECT_TRUE(files.count("run-000010.vrpl"));
-    EXPECT_TRUE(files.count("run-000059.vrpl"));
+    EXPECT_EQ(files.size(), 54u);
+    for (const char* kept : {"run-000000.vrpl", "run-000001.vrpl", "run-000002.vrpl", "run-000007.vrpl",
+                             "run-000010.vrpl", "run-000059.vrpl"})
+        EXPECT_TRUE(files.count(kept)) << kept << " (a board entry, the day's best or one of the last 50)";
+    for (const char* gone : {"run-000003.vrpl", "run-000004.vrpl", "run-000009.vrpl"}) EXPECT_FALSE(files.count(gone)) << gone;
     fs::remove_all(dir);
 }
 

@@ -20,6 +20,14 @@
 
 namespace engine::desktop {
 
+// Showing a recorded run instead of playing: the world is fed by the replay, never by
+// the mouse, and its screen stays the recorded one whatever the window's size.
+struct Playback {
+    std::function<void(World&)> start;   // builds the run in the world (instead of `scene`)
+    std::function<double()> nextStep;    // the next frame's recorded time step; < 0 when over
+    std::function<void(World&)> step;    // plays that frame
+};
+
 struct RunOptions {
     std::string scene;
     long long frames = -1;   // quit after this many frames; -1 runs until the window closes
@@ -28,8 +36,12 @@ struct RunOptions {
     TouchScript script;      // replayed from the scene's first frame
     // Called before each frame with the frame number (the bot's hands).
     std::function<void(World&, long long frame)> driver;
+    // Set: shows a replay at its recorded pace; Right or F doubles the speed (up to 16x),
+    // Left halves it, Space pauses.
+    Playback playback;
+    bool playingBack() const { return static_cast<bool>(playback.step); }
     // A person plays: real input is read and focus loss pauses.
-    bool interactive() const { return script.events().empty() && !driver; }
+    bool interactive() const { return script.events().empty() && !driver && !playingBack(); }
 };
 
 class Desktop {
