@@ -66,8 +66,12 @@ int watchReplay(const Args& a) {
                      error.c_str());
         return 1;
     }
+    long long frames = -1;
+    if (!intOption(a, "--frames", 1, std::numeric_limits<int>::max(), frames, error)) return badUsage("play", error);
     std::unique_ptr<engine::ReplayPlayer> player;
     engine::desktop::RunOptions run;
+    run.frames = frames;  // window frames, whatever the replay's pace
+    run.screenshot = a.get("--screenshot");
     run.playback.start = [&](engine::World& w) { player = std::make_unique<engine::ReplayPlayer>(w, replay); };
     run.playback.nextStep = [&] { return player ? player->nextSeconds() : -1.0; };
     run.playback.step = [&](engine::World&) { player->step(); };
@@ -89,7 +93,7 @@ int play(const Args& a) {
     return 1;
 #else
     if (a.has("--replay")) {
-        for (const char* other : {"--scene", "--seed", "--frames", "--touch-script", "--bot", "--record-dir"})
+        for (const char* other : {"--scene", "--seed", "--touch-script", "--bot", "--record-dir"})
             if (a.has(other)) return badUsage("play", std::string("--replay shows a recorded run; ") + other + " cannot change it");
         return watchReplay(a);
     }

@@ -7,6 +7,7 @@
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/replay_recorder.h"
 #include "platform/store.h"
 #include "powerups/player_ship_manager.h"
 #include "run/keys.h"
@@ -107,7 +108,9 @@ int sim(const Args& a) {
     }
     // Whatever the runs earned must reach the record; a record that cannot be saved fails the command.
     engine::Store& store = world.store();
-    // The runs that made the board are checked now that none is playing.
+    // A run still going is cut short here, as a closed window would; then the runs that
+    // made the board are checked, now that none is playing.
+    if (auto* recorder = world.system<engine::ReplayRecorder>()) recorder->endRun();
     replays::checkBoard(store, a.get("--content", defaultContentDir()));
     if (!store.flush()) {
         std::fprintf(stderr, "vorsilt sim: the record could not be saved (%s); this session's progress is lost\n",

@@ -1,5 +1,6 @@
 #include "platform/replay.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +19,7 @@ constexpr uint64_t kMaxString = 1 << 16;
 constexpr uint64_t kMaxRecordEntries = 1 << 16;
 constexpr uint64_t kMaxListed = 1 << 12;  // fingers, keys, pending text, figures
 constexpr uint64_t kMaxFileBytes = 1ULL << 30;
+constexpr int kMaxScreenSide = 1 << 14;
 
 template <class T, class U> T bitsOf(U v) {
     static_assert(sizeof(T) == sizeof(U));
@@ -173,6 +175,7 @@ Input::Event readEvent(Reader& r, Vec2& last) {
             e.fingerId = r.i32();
             e.position.x = coordinate(last.x);
             e.position.y = coordinate(last.y);
+            if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) r.fail("a touch position is not a number");
             last = e.position;
             break;
         case Input::Event::Up: e.fingerId = r.i32(); break;
@@ -201,6 +204,9 @@ void readClocks(Reader& r, Time& t, double& carry) {
         *d = r.f64();
     t.frameCount = r.sint();
     t.physicsStepCount = r.sint();
+    for (double d : {double(t.timeScale), double(t.deltaTime), double(t.unscaledDeltaTime), t.time, t.unscaledTime,
+                     t.timeSinceLevelLoad, t.realtimeSinceStartup, t.physicsTime, carry})
+        if (!std::isfinite(d) || d < 0) r.fail("a clock is negative or not a number");
 }
 
 void writeScreen(Writer& w, const Screen& s) {
@@ -220,6 +226,10 @@ void readScreen(Reader& r, Screen& s) {
     for (float* f : {&s.safeArea.x, &s.safeArea.y, &s.safeArea.width, &s.safeArea.height}) *f = r.f32();
     uint8_t o = r.u8();
     if (o > static_cast<uint8_t>(ScreenOrientation::LandscapeRight)) r.fail("unknown screen orientation");
+    if (s.width < 1 || s.height < 1 || s.width > kMaxScreenSide || s.height > kMaxScreenSide)
+        r.fail("the screen size is out of range");
+    for (float f : {s.dpi, s.safeArea.x, s.safeArea.y, s.safeArea.width, s.safeArea.height})
+        if (!std::isfinite(f)) r.fail("the screen's density or safe area is not a number");
     s.orientation = static_cast<ScreenOrientation>(o);
 }
 
@@ -257,7 +267,10 @@ void readInput(Reader& r, Input::State& s) {
     for (size_t i = 0; i < n && r.ok(); ++i) {
         Input::Finger f{};
         f.id = r.i32();
-        for (float* v : {&f.position.x, &f.position.y, &f.lastFramePosition.x, &f.lastFramePosition.y}) *v = r.f32();
+        for (float* v : {&f.position.x, &f.position.y, &f.lastFramePosition.x, &f.lastFramePosition.y}) {
+            *v = r.f32();
+            if (!std::isfinite(*v)) r.fail("a finger's position is not a number");
+        }
         uint8_t b = bitsField(r);
         f.down = b & 1;
         f.reported = b & 2;
@@ -472,7 +485,7 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
     for (size_t i = 0; i < n && r.ok(); ++i) {
         frame += r.varint();
         Replay::Resize s{frame, r.i32(), r.i32()};
-        if (frame >= frames || s.width <= 0 || s.height <= 0) {
+        if (frame >= frames || s.width <= 0 || s.height <= 0 || s.width > kMaxScreenSide || s.height > kMaxScreenSide) {
             r.fail("a screen change is out of range");
             break;
         }

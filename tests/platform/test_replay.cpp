@@ -2,7 +2,10 @@
 // refused with a clear reason, never a crash or an allocation its counts ask for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <limits>
 
 #include "platform/replay.h"
 
@@ -117,6 +120,32 @@ TEST(ReplayFile, DamagedAndHostileFilesAreRefusedWithAReason) {
         EXPECT_FALSE(decodeReplay(c.bytes, out, error)) << c.name;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(out.frameCount(), 0u) << c.name << ": nothing of a refused file is kept";
+    }
+}
+
+TEST(ReplayFile, ASessionStateNoGameCouldHaveIsRefused) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        std::function<void(Replay&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"a screen of no pixels", [](Replay& r) { r.screen.width = 0; }, "screen size"},
+        {"a screen miles wide", [](Replay& r) { r.screen.height = 1 << 20; }, "screen size"},
+        {"a safe area of no number", [nan](Replay& r) { r.screen.safeArea.width = nan; }, "safe area"},
+        {"a clock gone backwards", [](Replay& r) { r.clocks.time = -5; }, "clock"},
+        {"a time scale of no number", [nan](Replay& r) { r.clocks.timeScale = nan; }, "clock"},
+        {"a finger nowhere", [nan](Replay& r) { r.input.fingers[0].position.y = nan; }, "finger"},
+        {"a touch nowhere", [](Replay& r) { r.reports[1].event.position.x = INFINITY; }, "touch position"},
+        {"a resize to nothing", [](Replay& r) { r.resizes[0].width = 0; }, "screen change"},
+    };
+    for (const Case& c : cases) {
+        Replay r = sample();
+        c.spoil(r);
+        Replay out;
+        std::string error;
+        EXPECT_FALSE(decodeReplay(encodeReplay(r), out, error)) << c.name;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
     }
 }
 
