@@ -37,10 +37,7 @@ nlohmann::ordered_json runLine(const std::string& file, const engine::Replay& re
 }  // namespace
 
 int replay(const Args& a) {
-    if (a.positional.size() != 1) {
-        std::fprintf(stderr, "usage: vorsilt replay FILE [--json] [--content DIR]\n");
-        return 2;
-    }
+    if (a.positional.size() != 1) return badUsage("replay", "which replay? (name its FILE)");
     const std::string file = a.positional[0];
     engine::Replay recorded;
     std::string error;
