@@ -13,6 +13,9 @@ void BalanceLabel::onEnable() {
     if (s.hasKey(keys::currency)) {
         currency = s.getInt(keys::currency);
         displayedCurrency = currency;
+        // A panel opened between physics steps shows its balance from its first frame,
+        // not the label's placeholder.
+        showNumber(tmpScore, displayedCurrency);
     } else {
         showNumber(tmpScore, 0);
         displayedCurrency = currency;

@@ -8,7 +8,10 @@
 #include <memory>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -86,9 +89,10 @@ struct Result {
     std::string out;
 };
 
-Result runBinary(const std::string& args) {
+// A shell command line, its output (both streams) and its exit status.
+Result runBinaryShell(const std::string& command) {
     Result r;
-    std::string cmd = std::string(VORSILT_BINARY) + " " + args + " 2>&1";
+    std::string cmd = command + " 2>&1";
     FILE* pipe = popen(cmd.c_str(), "r");
     if (!pipe) return r;
     std::array<char, 4096> buf{};
@@ -98,6 +102,8 @@ Result runBinary(const std::string& args) {
     r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return r;
 }
+
+Result runBinary(const std::string& args) { return runBinaryShell(std::string(VORSILT_BINARY) + " " + args); }
 
 }  // namespace
 
@@ -163,6 +169,34 @@ TEST(Bot, PlaysRunAfterRunFromTheInputHookFromEveryScene) {
         for (int i = 0; i < 60 * 30 && world.scene().name() != "sc_Game"; ++i) world.frame(kFrame);
         EXPECT_EQ(world.scene().name(), "sc_Game") << "the second run never started";
     }
+}
+
+// The same through the command itself, in a virtual display: from the intro it opens on,
+// and from each scene `--scene` names, `play --bot` plays and quits cleanly.
+TEST(Bot, PlayWithTheBotRunsInTheWindowFromEveryScene) {
+#ifndef VORSILT_HAVE_DESKTOP
+    GTEST_SKIP() << "this build has no desktop window";
+#else
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / ("vorsilt-play-bot-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // One display for every case; each prints its exit status on a line of its own.
+    const char* const kScenes[] = {"", "--scene sc_Menu", "--scene sc_Game"};
+    std::string script;
+    for (const char* scene : kScenes)
+        script += std::string(VORSILT_BINARY) + " play --bot " + scene + " --frames 60 --record-dir " + dir.string() +
+                  " > /dev/null 2>&1; echo \"[" + scene + "] $?\"; ";
+    std::ofstream(dir / "cases.sh") << script;
+    Result r = runBinaryShell("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 "
+                              "1024x1024x24\" sh " + (dir / "cases.sh").string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* scene : kScenes)
+        EXPECT_NE(r.out.find(std::string("[") + scene + "] 0"), std::string::npos) << "play --bot " << scene << "\n"
+                                                                                     << r.out;
+    fs::remove_all(dir);
+#endif
 }
 
 TEST(Bot, TheRunLineCountsKillsByKindAndNamesWhatHitTheShipLast) {

@@ -1,0 +1,217 @@
+// The shipped menu as a player meets it: the back key goes back one level from every
+// screen, every overlay hides the title and takes its touches, the balance shows wherever
+// diamonds are spent, and the missions screen opens with its missions on view.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game_content.h"
+#include "platform/animation.h"
+#include "platform/render_model.h"
+#include "platform/scene.h"
+#include "platform/services/overlay.h"
+#include "platform/shared_state.h"
+#include "platform/store.h"
+#include "platform/widgets/canvas_group.h"
+#include "platform/widgets/pointer.h"
+#include "platform/widgets/scroll_snap.h"
+#include "run/keys.h"
+#include "ui/display_currency.h"
+
+using namespace engine;
+using namespace vorsilt;
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60;
+
+// What the title shows; an overlay must hide every one of them.
+const char* const kTitleParts[] = {
+    "Canvas/Title/Logo",           "Canvas/Title/Play",           "Canvas/Title/Workshop",
+    "Canvas/Title/UpgradesButton", "Canvas/Title/MissionsButton", "Canvas/Title/StatsButton",
+    "Canvas/Title/SettingsButton", "Canvas/Title/DailyButton",    "Canvas/Title/DiamondsButton",
+    "Canvas/Title/LeaderboardButton", "Canvas/Title/SafeFrame/SafeArea/Diamonds",
+    "Canvas/Title/SafeFrame/SafeArea/Version", "Canvas/Title/Tip",
+};
+
+struct Overlay {
+    const char* button;  // on the title
+    const char* root;
+};
+const Overlay kOverlays[] = {
+    {"Canvas/Title/MissionsButton", "Canvas/MissionsPanel"}, {"Canvas/Title/StatsButton", "Canvas/Statistics"},
+    {"Canvas/Title/SettingsButton", "Canvas/Settings"},      {"Canvas/Title/DailyButton", "Canvas/DailyRewards"},
+    {"Canvas/Title/DiamondsButton", "Canvas/DiamondShop"},
+};
+
+class MenuScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        resetSharedState();
+        openBareSceneWithContent(world, content);
+    }
+
+    void openMenu(const char* panel = "Title") {
+        world.store().setString(keys::menuPanel, panel);
+        world.loadScene("sc_Menu");
+        frames(3);
+    }
+    void frames(int n) { world.frames(n, kFrame); }
+    bool shown(const char* path) {
+        Object* o = findPath(world, path);
+        return o && o->activeInHierarchy();
+    }
+    void press(const char* path) {
+        Object* o = findPath(world, path);
+        ASSERT_TRUE(o && o->activeInHierarchy()) << path << " is not on screen";
+        ASSERT_TRUE(clickAt(world, screenCenterOf(*o))) << "nothing to press at " << path;
+        frames(3);
+    }
+    // The back key held for `held` frames, then let go; a scene change has time to land.
+    void back(int held = 1) {
+        world.input().setKey("escape", true);
+        frames(held);
+        world.input().setKey("escape", false);
+        frames(4);
+    }
+    // The draw list's topmost opaque image covering the whole screen, drawn under `root`.
+    bool coveredBy(const Object& root) {
+        DrawList list;
+        buildDrawList(world, list);
+        const Screen& s = world.screen();
+        for (const DrawItem& d : list.items) {
+            if (d.kind != DrawKind::Image || !d.source || d.color.a < 1.0f) continue;
+            const bool whole = d.rect.x <= 0 && d.rect.y <= 0 && d.rect.x + d.rect.width >= static_cast<float>(s.width) &&
+                               d.rect.y + d.rect.height >= static_cast<float>(s.height);
+            if (!whole) continue;
+            for (const Object* o = &d.source->object(); o; o = o->parent())
+                if (o == &root) return true;
+        }
+        return false;
+    }
+    bool under(const Object* o, const Object& root) {
+        for (; o; o = o->parent())
+            if (o == &root) return true;
+        return false;
+    }
+
+    World world;
+    Content content;
+};
+
+TEST_F(MenuScreens, EveryOverlayHidesTheTitleAndTakesItsTouches) {
+    for (const Overlay& overlay : kOverlays) {
+        SCOPED_TRACE(overlay.root);
+        openMenu();
+        press(overlay.button);
+        Object* root = findPath(world, overlay.root);
+        ASSERT_TRUE(root && root->activeInHierarchy());
+        EXPECT_TRUE(coveredBy(*root)) << "no opaque full-screen backdrop";
+        auto* pointer = world.system<PointerSystem>();
+        ASSERT_NE(pointer, nullptr);
+        for (const char* part : kTitleParts) {
+            const Object* o = findPath(world, part);
+            ASSERT_NE(o, nullptr) << part;
+            EXPECT_TRUE(under(pointer->raycast(screenCenterOf(*o)), *root)) << part << " can still be touched";
+        }
+    }
+    // The service cards laid over the game (scores, adverts) cover it the same way.
+    openMenu();
+    Object& card = overlay::open(world, "Card", {0, 0, 0, 0.75f});
+    frames(1);
+    EXPECT_TRUE(coveredBy(card));
+    EXPECT_TRUE(under(world.system<PointerSystem>()->raycast(screenCenterOf(*findPath(world, "Canvas/Title/Play"))), card));
+}
+
+TEST_F(MenuScreens, TheBackKeyGoesBackOneLevelFromEveryScreen) {
+    // Each overlay of the title closes, and the title is left as it was.
+    for (const Overlay& overlay : kOverlays) {
+        SCOPED_TRACE(overlay.root);
+        openMenu();
+        press(overlay.button);
+        ASSERT_TRUE(shown(overlay.root));
+        back(/*held=*/10);  // held down: still one step
+        EXPECT_FALSE(shown(overlay.root));
+        EXPECT_TRUE(shown("Canvas/Title"));
+    }
+
+    // The workshop: the themes tab goes back to the ships tab, the ships tab to the title;
+    // the diamond shop opened over a tab closes alone.
+    openMenu();
+    press("Canvas/Title/Workshop");
+    frames(3);
+    ASSERT_TRUE(shown("Canvas/Shop/Ships"));
+    press("Canvas/Shop/ThemesTab");
+    ASSERT_TRUE(shown("Canvas/Shop/Themes"));
+    findPath(world, "Canvas/DiamondShop")->setActive(true);
+    frames(1);
+    back();
+    EXPECT_FALSE(shown("Canvas/DiamondShop"));
+    EXPECT_TRUE(shown("Canvas/Shop/Themes"));
+    back();
+    EXPECT_FALSE(shown("Canvas/Shop/Themes"));
+    EXPECT_TRUE(shown("Canvas/Shop/Ships"));
+    back();
+    EXPECT_TRUE(shown("Canvas/Title"));
+    EXPECT_FALSE(shown("Canvas/Shop"));
+
+    // The upgrades and the end panel go back to the title.
+    for (const char* panel : {"Upgrades", "End"}) {
+        SCOPED_TRACE(panel);
+        openMenu(panel);
+        ASSERT_TRUE(shown((std::string("Canvas/") + panel).c_str()));
+        back();
+        EXPECT_TRUE(shown("Canvas/Title"));
+        EXPECT_FALSE(shown((std::string("Canvas/") + panel).c_str()));
+    }
+
+    // On the title with nothing open the key changes nothing.
+    openMenu();
+    back();
+    EXPECT_TRUE(shown("Canvas/Title"));
+    for (const Overlay& overlay : kOverlays) EXPECT_FALSE(shown(overlay.root)) << overlay.root;
+}
+
+TEST_F(MenuScreens, TheBalanceShowsWhereverDiamondsAreSpent) {
+    for (const char* panel : {"Shop", "Upgrades", "End"}) {
+        SCOPED_TRACE(panel);
+        world.store().setInt(keys::currency, 1234);
+        world.store().setString(keys::menuPanel, panel);
+        world.loadScene("sc_Menu");
+        // From the first frame the panel is on view, whether or not a physics step fell in it.
+        Object* root = nullptr;
+        for (int i = 0; i < 5 && !(root && root->activeInHierarchy()); ++i) {
+            frames(1);
+            root = findPath(world, (std::string("Canvas/") + panel).c_str());
+        }
+        ASSERT_TRUE(root && root->activeInHierarchy());
+        auto* balance = root->getComponentInChildren<DisplayCurrency>();
+        ASSERT_NE(balance, nullptr);
+        EXPECT_TRUE(balance->object().activeInHierarchy());
+        EXPECT_EQ(balance->getComponent<Text>()->text, "1234");
+    }
+}
+
+TEST_F(MenuScreens, TheMissionsScreenOpensWithItsMissionsOnView) {
+    openMenu();
+    press("Canvas/Title/MissionsButton");
+    frames(30);  // the list's show animation runs its quarter second
+    Object* goals = findPath(world, "Canvas/MissionsPanel/Goals");
+    ASSERT_NE(goals, nullptr);
+    EXPECT_TRUE(goals->getComponent<Animator>()->getBool("Show"));
+    EXPECT_NEAR(goals->getComponent<CanvasGroup>()->alpha, 1.0f, 1e-3f);
+    EXPECT_EQ(findPath(world, "Canvas/MissionsPanel/Header/text")->getComponent<Text>()->text, "Missions :");
+    for (const char* row : {"Row0", "Row1", "Row2"})
+        EXPECT_FALSE(goals->findChild(row)->getComponent<Text>()->text.empty()) << row;
+
+    // Closed and opened again, it is on view again.
+    press("Canvas/MissionsPanel/Header");
+    press("Canvas/MissionsPanel/Close");
+    press("Canvas/Title/MissionsButton");
+    frames(30);
+    EXPECT_TRUE(goals->getComponent<Animator>()->getBool("Show"));
+    EXPECT_NEAR(goals->getComponent<CanvasGroup>()->alpha, 1.0f, 1e-3f);
+}
+
+}  // namespace
