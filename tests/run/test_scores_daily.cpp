@@ -44,7 +44,7 @@ std::string textAt(World& world, const std::string& path) {
     return t ? t->text : "<no text at " + path + ">";
 }
 
-class MenuScreens : public ::testing::Test {
+class ScoresAndDaily : public ::testing::Test {
 protected:
     void SetUp() override {
         resetSharedState();
@@ -159,7 +159,7 @@ TEST(ScoresBoardCheck, AnUnreadableBoardReadsEmptyAndIsKeptAsideWhenWritten) {
     }
 }
 
-TEST_F(MenuScreens, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
+TEST_F(ScoresAndDaily, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
     world.store().setDirectory("/records/here");
     replays::BoardEntry a, b, c;
     a.score = 900, a.replay = "run-000003.vrpl", a.ship = "Mu", a.check = replays::BoardEntry::Verified;
@@ -192,7 +192,7 @@ TEST_F(MenuScreens, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
     EXPECT_EQ(textAt(world, rows + "3/Label"), "3.  120  Rho  verified");
 }
 
-TEST_F(MenuScreens, TheDailyScreenShowsTheDaysBestAndCountdownAndPlaysThatDaysChallenge) {
+TEST_F(ScoresAndDaily, TheDailyScreenShowsTheDaysBestAndCountdownAndPlaysThatDaysChallenge) {
     std::string today = "2026-12-25";
     int64_t left = 3 * 3600 + 7 * 60 + 12;
     DailyChallenge::today = [&today] { return today; };
