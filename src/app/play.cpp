@@ -72,9 +72,10 @@ int watchReplay(const Args& a) {
     engine::desktop::RunOptions run;
     run.frames = frames;  // window frames, whatever the replay's pace
     run.screenshot = a.get("--screenshot");
-    run.playback.start = [&](engine::World& w) { player = std::make_unique<engine::ReplayPlayer>(w, replay); };
-    run.playback.nextStep = [&] { return player ? player->nextSeconds() : -1.0; };
-    run.playback.step = [&](engine::World&) { player->step(); };
+    run.playback.start = [&](engine::World& w) -> engine::ReplayPlayer& {
+        player = std::make_unique<engine::ReplayPlayer>(w, replay);
+        return *player;
+    };
     engine::logLine("replay: " + file + " (seed " + std::to_string(replay.seed) + ", " + replay.ship + ", " +
                     std::to_string(static_cast<long long>(replay.seconds())) +
                     " s); Right or F: faster, Left: slower, Space: pause");

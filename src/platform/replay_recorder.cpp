@@ -1,5 +1,7 @@
 #include "platform/replay_recorder.h"
 
+#include <algorithm>
+
 #include "platform/log.h"
 #include "platform/shared_state.h"
 
@@ -149,6 +151,24 @@ const Replay& ReplayPlayer::finish() {
     }
     recorder_->endRun();
     return recorder_->replay();
+}
+
+int ReplayPace::advance(double realSeconds, ReplayPlayer& player) {
+    if (over_ || held_) return 0;
+    owed_ += std::min(realSeconds, kMaxCatchUp) * speed_;
+    int played = 0;
+    for (;;) {
+        const double next = player.nextSeconds();
+        if (next < 0) {
+            over_ = true;
+            return played;
+        }
+        // A little slack, so steps that add up to the real time are not left a frame behind.
+        if (next > owed_ + 1e-9) return played;
+        owed_ -= next;
+        player.step();
+        ++played;
+    }
 }
 
 }  // namespace engine

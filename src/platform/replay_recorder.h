@@ -93,4 +93,30 @@ private:
     size_t nextReport_ = 0, nextResize_ = 0;
 };
 
+// Shows a replay at the pace it was played, whatever the display's rate: each display
+// frame plays the recorded frames whose time has come, times the speed.
+class ReplayPace {
+public:
+    static constexpr double kMaxSpeed = 16;
+    // Real time one display frame may make up for: after a stall the replay goes on
+    // rather than rushing to catch up.
+    static constexpr double kMaxCatchUp = 0.25;
+
+    double speed() const { return speed_; }
+    bool held() const { return held_; }
+    bool over() const { return over_; }
+    void faster() { speed_ = speed_ * 2 > kMaxSpeed ? kMaxSpeed : speed_ * 2; }
+    void slower() { speed_ = speed_ / 2 < 1 ? 1 : speed_ / 2; }
+    void toggleHold() { held_ = !held_; }
+
+    // Plays what is due after `realSeconds` more of real time; returns how many frames.
+    int advance(double realSeconds, ReplayPlayer& player);
+
+private:
+    double speed_ = 1;
+    double owed_ = 0;  // recorded time due but not yet played
+    bool held_ = false;
+    bool over_ = false;
+};
+
 }  // namespace engine

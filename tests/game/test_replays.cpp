@@ -150,6 +150,44 @@ TEST(RunReplays, RunsAtAnyFrameRateReplayExactlyHeadless) {
     EXPECT_FALSE(cut.runs[0].ended) << "a run cut short says so";
 }
 
+TEST(RunReplays, TheWindowShowsAReplayAtItsPaceAndItEndsAsRecorded) {
+    // A 144 Hz run shown on a 60 Hz display: 144 recorded frames a second of real time,
+    // times the speed; none while paused; a stall is not made up in a burst.
+    const Recorded rec = play(21, at144, 1, 144 * 20);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    const Replay& r = rec.runs[0];
+    LogCapture quiet;
+    World world;
+    Content content;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
+    ReplayPlayer player(world, r);
+    ReplayPace pace;
+    auto second = [&] {
+        int n = 0;
+        for (int i = 0; i < 60; ++i) n += pace.advance(1.0 / 60, player);
+        return n;
+    };
+    EXPECT_NEAR(second(), 144, 1);
+    pace.faster();
+    pace.faster();
+    EXPECT_EQ(pace.speed(), 4);
+    EXPECT_NEAR(second(), 4 * 144, 1);
+    for (int i = 0; i < 5; ++i) pace.faster();
+    EXPECT_EQ(pace.speed(), ReplayPace::kMaxSpeed);
+    for (int i = 0; i < 9; ++i) pace.slower();
+    EXPECT_EQ(pace.speed(), 1);
+    pace.toggleHold();
+    EXPECT_EQ(second(), 0) << "paused";
+    pace.toggleHold();
+    EXPECT_NEAR(pace.advance(5.0, player), ReplayPace::kMaxCatchUp * 144, 1) << "a five-second stall";
+    while (!pace.over()) pace.advance(1.0 / 60, player);
+    EXPECT_EQ(player.frame(), r.frameCount());
+    const Replay& shown = player.finish();
+    EXPECT_EQ(shown.outcome, r.outcome);
+    EXPECT_EQ(shown.worldHash, r.worldHash);
+}
+
 TEST(RunReplays, LaterRunsOfASessionReplayInAFreshWorld) {
     // What ran before (the earlier runs, the menu) must not leak into a run: its replay
     // starts from a new world.

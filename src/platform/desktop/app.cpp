@@ -57,10 +57,8 @@ private:
     bool vsyncPaces_ = true;  // until swaps turn out not to wait
     int quickSwaps_ = 0;
     int width_ = 0, height_ = 0;
-    double speed_ = 1;     // replay speed
-    double owed_ = 0;      // recorded time due but not yet played
-    bool held_ = false;    // replay paused
-    bool over_ = false;    // every recorded frame played
+    ReplayPlayer* player_ = nullptr;  // when showing a replay
+    ReplayPace pace_;
 };
 
 Session::~Session() {
@@ -188,40 +186,25 @@ void Session::pace(double frameStart) {
 
 void Session::playbackKey(const SDL_KeyboardEvent& key) {
     if (key.repeat) return;
-    const double before = speed_;
+    const double before = pace_.speed();
     switch (key.keysym.sym) {
         case SDLK_RIGHT:
-        case SDLK_f: speed_ = std::min(16.0, speed_ * 2); break;
-        case SDLK_LEFT: speed_ = std::max(1.0, speed_ / 2); break;
+        case SDLK_f: pace_.faster(); break;
+        case SDLK_LEFT: pace_.slower(); break;
         case SDLK_SPACE:
-            held_ = !held_;
-            logLine(held_ ? "replay: paused (Space goes on)" : "replay: playing");
+            pace_.toggleHold();
+            logLine(pace_.held() ? "replay: paused (Space goes on)" : "replay: playing");
             return;
         default: return;
     }
-    if (speed_ != before) logLine("replay: " + std::to_string(static_cast<int>(speed_)) + "x speed");
+    if (pace_.speed() != before) logLine("replay: " + std::to_string(static_cast<int>(pace_.speed())) + "x speed");
 }
 
-// Plays the recorded frames that fit in the real time that passed (times the speed), so
-// the run goes at the pace it was played whatever this display's rate.
-// Returns how many it played.
+// Returns how many recorded frames it played.
 int Session::playBack(double realSeconds) {
-    if (over_ || held_) return 0;
-    owed_ += std::min(realSeconds, 0.25) * speed_;
-    int played = 0;
-    while (played < 64) {
-        const double next = options_.playback.nextStep();
-        if (next < 0) {
-            over_ = true;
-            logLine("replay: over; close the window to leave");
-            return played;
-        }
-        if (next > owed_) return played;
-        owed_ -= next;
-        options_.playback.step(world_);
-        ++played;
-    }
-    owed_ = 0;  // far behind (a slow machine at high speed): do not try to catch up
+    const bool wasOver = pace_.over();
+    const int played = pace_.advance(realSeconds, *player_);
+    if (pace_.over() && !wasOver) logLine("replay: over; close the window to leave");
     return played;
 }
 
@@ -254,7 +237,7 @@ int Session::run(const ArtLibrary& art) {
     // The scene is in place after a frame of no time; frame 0 of the run (and of the
     // script) is its first real frame.
     if (options_.playingBack()) {
-        options_.playback.start(world_);
+        player_ = &options_.playback.start(world_);
     } else {
         world_.loadScene(options_.scene);
         world_.frame(0);

@@ -16,6 +16,7 @@
 #include "platform/art.h"
 #include "platform/desktop/window.h"
 #include "platform/input.h"
+#include "platform/replay_recorder.h"
 #include "platform/scene.h"
 
 namespace engine::desktop {
@@ -23,9 +24,8 @@ namespace engine::desktop {
 // Showing a recorded run instead of playing: the world is fed by the replay, never by
 // the mouse, and its screen stays the recorded one whatever the window's size.
 struct Playback {
-    std::function<void(World&)> start;   // builds the run in the world (instead of `scene`)
-    std::function<double()> nextStep;    // the next frame's recorded time step; < 0 when over
-    std::function<void(World&)> step;    // plays that frame
+    // Builds the run in the world (instead of `scene`) and returns what plays it.
+    std::function<ReplayPlayer&(World&)> start;
 };
 
 struct RunOptions {
@@ -39,7 +39,7 @@ struct RunOptions {
     // Set: shows a replay at its recorded pace; Right or F doubles the speed (up to 16x),
     // Left halves it, Space pauses.
     Playback playback;
-    bool playingBack() const { return static_cast<bool>(playback.step); }
+    bool playingBack() const { return static_cast<bool>(playback.start); }
     // A person plays: real input is read and focus loss pauses.
     bool interactive() const { return script.events().empty() && !driver && !playingBack(); }
 };
