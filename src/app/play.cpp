@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "app/cli.h"
-#include "app/replay_viewer.h"
 #include "game.h"
 #include "platform/art.h"
 #include "platform/content.h"
@@ -13,6 +12,7 @@
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
+#include "platform/services/launch.h"
 #include "platform/services/local.h"
 #include "platform/store.h"
 #include "run/run_replays.h"
@@ -141,7 +141,9 @@ int play(const Args& a) {
     // Board entries left unchecked (the game closed before their check ended, or they
     // came from the simulator) are checked now, before this session's world plays.
     if (config.store) replays::checkBoard(*config.store, dir);
-    installReplayViewer(dir);
+    const std::string self = engine::ownProgram();
+    if (!self.empty()) replays::setViewer(replays::processViewer(self, dir));
+    else engine::logLine("replay: cannot find this program's own file; board entries are checked at the next start");
     engine::World world(std::move(config));
     world.app().platform = "desktop";
     if (!loadGameContent(world, content, dir, errors)) {

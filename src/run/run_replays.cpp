@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -13,7 +14,7 @@
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
-#include "platform/services/local.h"
+#include "platform/services/launch.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
 #include "powerups/power_up_manager.h"
@@ -192,6 +193,45 @@ const int installed = [] {
 void keep(engine::World& world, const engine::Replay& replay) { keepRun(world, replay); }
 
 void setViewer(Viewer viewer) { g_viewer = std::move(viewer); }
+
+Viewer processViewer(const std::string& program, const std::string& contentDir) {
+    struct Check {
+        engine::ChildProcess process;
+        std::string file;
+    };
+    auto running = std::make_shared<std::vector<Check>>();
+    Viewer v;
+    v.watch = [program, contentDir](const std::string& path, std::string& why) {
+        return engine::launchDetached({program, "play", "--replay", path, "--content", contentDir}, &why);
+    };
+    v.check = [program, contentDir, running](const std::string& path, const std::string& file) {
+        Check c{engine::ChildProcess(), file};
+        std::string why;
+        if (c.process.start({program, "replay", path, "--content", contentDir}, &why)) running->push_back(std::move(c));
+        else engine::logLine("replay: " + why + "; the entry is checked at the next start");
+    };
+    v.poll = [running](engine::Store& store) {
+        for (size_t i = 0; i < running->size();) {
+            Check& c = (*running)[i];
+            int code = 0;
+            if (!c.process.ended(code)) {
+                ++i;
+                continue;
+            }
+            if (code >= 0) {  // a check that died says nothing of the run
+                const char* why = code == 0   ? ""
+                                  : code == 3 ? "its figures differ when played again"
+                                  : code == 4 ? "it was refused (other content or another game version)"
+                                              : "its replay cannot be read";
+                if (code != 0) engine::logLine("replay: the board's " + c.file + " does not reproduce: " + why);
+                markEntry(store, c.file, code == 0 ? BoardEntry::Verified : BoardEntry::Failed, why);
+            }
+            running->erase(running->begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return static_cast<int>(running->size());
+    };
+    return v;
+}
 const Viewer& viewer() { return g_viewer; }
 
 std::vector<BoardEntry> board(const engine::Store& store) {

@@ -46,16 +46,21 @@ int checkBoard(engine::Store& store, const std::string& contentDir);
 // Marks the entry whose replay is `file`; false when there is none.
 bool markEntry(engine::Store& store, const std::string& file, BoardEntry::Check check, const std::string& why);
 
-// How the front end checks one replay and shows one, in processes of their own (the
-// window's game must not be disturbed). Unset: entries wait for checkBoard and cannot be
-// watched. `check` returns at once; the front end calls markEntry when it knows.
+// How the front end checks one replay and shows one. Unset: entries wait for checkBoard
+// and cannot be watched. `check` returns at once; `poll` (every frame) marks the checks
+// that finished and returns how many still run.
 struct Viewer {
     std::function<bool(const std::string& path, std::string& why)> watch;
     std::function<void(const std::string& path, const std::string& file)> check;
-    std::function<void(engine::Store&)> poll;  // every frame: marks the checks that finished
+    std::function<int(engine::Store&)> poll;
 };
 void setViewer(Viewer viewer);
 const Viewer& viewer();
+// Checks and shows in processes of their own, so the game being played keeps its state:
+// `program replay FILE --content DIR` checks (exit 0 reproduced, 3 differs, 4 refused,
+// 1 unreadable; a check that dies leaves the entry for the next start), and
+// `program play --replay FILE --content DIR` shows.
+Viewer processViewer(const std::string& program, const std::string& contentDir);
 
 // A digest of every file under `dir` (paths and bytes, in path order).
 uint64_t contentHash(const std::string& dir);

@@ -1,10 +1,13 @@
 // The scores board and the menu's Scores and Daily screens: entries are checked by playing
-// their replays again (a doctored one is caught), the screen shows each entry's mark and
+// their replays again, in this process or in one of their own (a doctored one is caught), the screen shows each entry's mark and
 // follows a mark that changes, Watch hands the entry's replay to the viewer, and the Daily
 // screen shows the day's best and the countdown and starts that day's challenge.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
 #include <string>
 
 #include "game.h"
@@ -91,7 +94,9 @@ TEST(ScoresBoardCheck, EntriesAreMarkedByPlayingTheirReplaysAgain) {
         Content content;
         std::vector<std::string> errors;
         ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
-        // One real run by the bot: its replay makes the board.
+        // One real run by the bot: its replay makes the board, and is checked at once by
+        // this game's own program in a process of its own, as in the window.
+        replays::setViewer(replays::processViewer(VORSILT_BINARY, defaultContentDir()));
         auto driver = makeSimDriver("default");
         ASSERT_NE(driver, nullptr);
         world.setInputHook([&](World& w) { driver->beforeFrame(w); });
@@ -103,9 +108,13 @@ TEST(ScoresBoardCheck, EntriesAreMarkedByPlayingTheirReplaysAgain) {
         world.setInputHook(nullptr);
 
         Store& store = world.store();
+        while (replays::viewer().poll(store) > 0) std::this_thread::yield();
+        replays::setViewer({});
         std::vector<replays::BoardEntry> board = replays::board(store);
         ASSERT_EQ(board.size(), 1u);
-        const replays::BoardEntry real = board[0];
+        EXPECT_EQ(board[0].check, replays::BoardEntry::Verified) << board[0].why;
+        replays::BoardEntry real = board[0];
+        real.check = replays::BoardEntry::Unchecked;
         const std::string folder = replays::folder(store);
 
         // The same run with its score raised and the file signed again; and an entry whose
@@ -132,6 +141,55 @@ TEST(ScoresBoardCheck, EntriesAreMarkedByPlayingTheirReplaysAgain) {
         EXPECT_NE(board[2].why.find("run-000901.vrpl"), std::string::npos) << board[2].why;
         // Marks are kept: nothing is checked twice.
         EXPECT_EQ(replays::checkBoard(store, defaultContentDir()), 0);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(ScoresBoardCheck, AProcessCheckMarksTheEntryByHowItEnds) {
+    // A stand-in for the game's program that ends each check as its file's name says.
+    const fs::path dir = freshDir("process");
+    const fs::path program = dir / "checker";
+    {
+        std::ofstream out(program);
+        out << "#!/bin/sh\n"
+               "case \"$2\" in\n"
+               "  *run-000001*) exit 0 ;;\n"
+               "  *run-000002*) exit 3 ;;\n"
+               "  *run-000003*) exit 4 ;;\n"
+               "  *run-000004*) exit 1 ;;\n"
+               "  *) kill -9 $$ ;;\n"
+               "esac\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    struct Case {
+        const char* file;
+        replays::BoardEntry::Check check;
+        const char* why;
+    } cases[] = {
+        {"run-000001.vrpl", replays::BoardEntry::Verified, ""},
+        {"run-000002.vrpl", replays::BoardEntry::Failed, "differ"},
+        {"run-000003.vrpl", replays::BoardEntry::Failed, "refused"},
+        {"run-000004.vrpl", replays::BoardEntry::Failed, "cannot be read"},
+        {"run-000005.vrpl", replays::BoardEntry::Unchecked, ""},  // the check died: left for the next start
+    };
+    Store store;
+    std::vector<replays::BoardEntry> entries;
+    for (const Case& c : cases) {
+        replays::BoardEntry e;
+        e.score = 100 - static_cast<int64_t>(entries.size());
+        e.replay = c.file;
+        entries.push_back(e);
+    }
+    replays::setBoard(store, entries);
+    LogCapture quiet;
+    replays::Viewer viewer = replays::processViewer(program.string(), "content");
+    for (const Case& c : cases) viewer.check((dir / c.file).string(), c.file);
+    while (viewer.poll(store) > 0) std::this_thread::yield();
+    const auto board = replays::board(store);
+    ASSERT_EQ(board.size(), std::size(cases));
+    for (size_t i = 0; i < board.size(); ++i) {
+        EXPECT_EQ(board[i].check, cases[i].check) << cases[i].file;
+        EXPECT_NE(board[i].why.find(cases[i].why), std::string::npos) << cases[i].file << ": " << board[i].why;
     }
     fs::remove_all(dir);
 }
