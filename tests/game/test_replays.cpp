@@ -279,6 +279,19 @@ TEST(RunReplays, TheDailyChallengeIsTheSameAllDayAndDifferentTheNext) {
     for (const char* d : {"2026-13-01", "2025-02-29", "1900-02-29", "2026-12-32", "2026-1-01", "26-12-25", "2026-12-25x",
                           "", "yyyy-mm-dd", "2026-04-31"})
         EXPECT_FALSE(replays::isDate(d)) << d;
+
+    // Two players on the same day (their own seeds) get the same run, spawns, drops and all:
+    // with the still finger, every figure of the run line agrees. The next day's differs.
+    auto runLine = [](const char* date, int playerSeed) {
+        Result r = runCli(std::string("sim --bot still --daily ") + date + " --seed " + std::to_string(playerSeed));
+        EXPECT_EQ(r.status, 0) << r.out;
+        const size_t at = r.out.find("\"frames\"");  // after the player's own seed
+        return at == std::string::npos ? r.out : r.out.substr(at);
+    };
+    const std::string today = runLine("2026-12-25", 1);
+    EXPECT_NE(today.find("\"daily\":\"2026-12-25\""), std::string::npos) << today;
+    EXPECT_EQ(runLine("2026-12-25", 2), today);
+    EXPECT_NE(runLine("2026-12-26", 1), today);
 }
 
 TEST(RunReplays, ADailyRunFliesTheDailyShipWithoutUpgradesAndKeepsTheDaysBest) {
