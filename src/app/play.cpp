@@ -167,7 +167,11 @@ int play(const Args& a) {
         }
         run.driver = [&bot](engine::World& w, long long) { bot->playFrame(w); };
     }
-    return desk.run(world, engine::ArtLibrary::shared(), run);
+    const int code = desk.run(world, engine::ArtLibrary::shared(), run);
+    // A run cut short by closing the window is kept as the world goes; a board entry it
+    // makes then is checked at the next start, not by a process left behind.
+    replays::setViewer({});
+    return code;
 #endif
 }
 

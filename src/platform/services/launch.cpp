@@ -84,10 +84,9 @@ bool ChildProcess::ended(int& exitCode) {
 }
 
 void ChildProcess::letGo() {
-    if (id_ == 0) return;
-    // Reaped with the detached ones, so it never lingers as a zombie.
-    std::lock_guard<std::mutex> lock(childrenMutex);
-    children.push_back(static_cast<pid_t>(id_));
+    // Reaped if it has ended; one still running is left to run (the system takes it over
+    // when this program ends). Nothing shared is touched: this may run as the program exits.
+    if (id_ != 0) waitpid(static_cast<pid_t>(id_), nullptr, WNOHANG);
     id_ = 0;
 }
 

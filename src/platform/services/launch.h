@@ -18,7 +18,7 @@ bool launchDetached(const std::vector<std::string>& argv, std::string* error = n
 class ChildProcess {
 public:
     ChildProcess() = default;
-    ~ChildProcess();  // a child still running is left to run; it is reaped when it ends
+    ~ChildProcess();  // a child still running is left to run
     ChildProcess(ChildProcess&& other) noexcept : id_(other.id_) { other.id_ = 0; }
     ChildProcess& operator=(ChildProcess&& other) noexcept;
     ChildProcess(const ChildProcess&) = delete;
