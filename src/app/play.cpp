@@ -168,8 +168,8 @@ int play(const Args& a) {
         run.driver = [&bot](engine::World& w, long long) { bot->playFrame(w); };
     }
     const int code = desk.run(world, engine::ArtLibrary::shared(), run);
-    // A run cut short by closing the window is kept as the world goes; a board entry it
-    // makes then is checked at the next start, not by a process left behind.
+    // Checks still running are left to the system (their entries are checked again at the
+    // next start), and none is started while the world goes.
     replays::setViewer({});
     return code;
 #endif
