@@ -1,5 +1,6 @@
 #include "platform/replay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -137,18 +138,29 @@ private:
     std::string error_;
 };
 
-void writeEvent(Writer& w, const Input::Event& e, Vec2& last) {
-    w.u8(e.kind);
+bool touchesFinger(Input::Event::Kind k) {
+    return k == Input::Event::Down || k == Input::Event::Move || k == Input::Event::Up;
+}
+
+// A report opens with one byte: its kind (low four bits), the frames since the last
+// report (two bits: 0, 1, 2, or 3 for a number that follows) and, for a finger, its id
+// (two bits: 0, 1, 2, or 3 for a number that follows). A drag is mostly one report a
+// frame of finger 0: the byte and the two coordinates.
+void writeEvent(Writer& w, const Input::Event& e, Vec2& last, uint64_t gap = 0) {
+    const bool finger = touchesFinger(e.kind);
+    const unsigned gapCode = gap < 3 ? static_cast<unsigned>(gap) : 3;
+    const unsigned fingerCode = finger && e.fingerId >= 0 && e.fingerId < 3 ? static_cast<unsigned>(e.fingerId) : finger ? 3 : 0;
+    w.u8(static_cast<uint8_t>(e.kind | gapCode << 4 | fingerCode << 6));
+    if (gapCode == 3) w.varint(gap);
+    if (finger && fingerCode == 3) w.sint(e.fingerId);
     switch (e.kind) {
         case Input::Event::Down:
         case Input::Event::Move:
-            w.sint(e.fingerId);
             // Positions as the change of their bit patterns: exact, and small for a drag.
             w.sint(static_cast<int64_t>(bitsOf<int32_t>(e.position.x)) - bitsOf<int32_t>(last.x));
             w.sint(static_cast<int64_t>(bitsOf<int32_t>(e.position.y)) - bitsOf<int32_t>(last.y));
             last = e.position;
             break;
-        case Input::Event::Up: w.sint(e.fingerId); break;
         case Input::Event::KeyDown:
         case Input::Event::KeyUp:
         case Input::Event::Type: w.str(e.text); break;
@@ -156,14 +168,21 @@ void writeEvent(Writer& w, const Input::Event& e, Vec2& last) {
     }
 }
 
-Input::Event readEvent(Reader& r, Vec2& last) {
+Input::Event readEvent(Reader& r, Vec2& last, uint64_t* gap = nullptr) {
     Input::Event e;
-    uint8_t kind = r.u8();
+    const uint8_t head = r.u8();
+    const uint8_t kind = head & 15;
     if (kind > Input::Event::Return) {
         r.fail("unknown input report kind " + std::to_string(kind));
         return e;
     }
     e.kind = static_cast<Input::Event::Kind>(kind);
+    const unsigned gapCode = (head >> 4) & 3, fingerCode = head >> 6;
+    const uint64_t frames = gapCode == 3 ? r.varint() : gapCode;
+    if (gap) *gap = frames;
+    else if (frames != 0) r.fail("a pending input report names a frame");
+    if (touchesFinger(e.kind)) e.fingerId = fingerCode == 3 ? r.i32() : static_cast<int>(fingerCode);
+    else if (fingerCode != 0) r.fail("an input report of no finger names one");
     auto coordinate = [&r](float previous) {
         int64_t bits = bitsOf<int32_t>(previous) + r.sint();
         if (bits < INT32_MIN || bits > INT32_MAX) r.fail("a position is out of range");
@@ -172,13 +191,11 @@ Input::Event readEvent(Reader& r, Vec2& last) {
     switch (e.kind) {
         case Input::Event::Down:
         case Input::Event::Move:
-            e.fingerId = r.i32();
             e.position.x = coordinate(last.x);
             e.position.y = coordinate(last.y);
             if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) r.fail("a touch position is not a number");
             last = e.position;
             break;
-        case Input::Event::Up: e.fingerId = r.i32(); break;
         case Input::Event::KeyDown:
         case Input::Event::KeyUp:
         case Input::Event::Type: e.text = r.str(); break;
@@ -386,9 +403,8 @@ std::string encodeReplay(const Replay& r) {
     uint64_t frame = 0;
     Vec2 last;
     for (const auto& e : r.reports) {
-        w.varint(e.frame - frame);  // reports are in frame order
+        writeEvent(w, e.event, last, e.frame - frame);  // reports are in frame order
         frame = e.frame;
-        writeEvent(w, e.event, last);
     }
     w.varint(r.resizes.size());
     frame = 0;
@@ -467,17 +483,19 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
         frames += count;
         out.steps.push_back({static_cast<uint32_t>(count), seconds});
     }
-    n = r.count("input reports", Replay::kMaxFrames * 8, 2);
-    out.reports.reserve(n);
+    n = r.count("input reports", Replay::kMaxFrames * 8);
+    out.reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
     uint64_t frame = 0;
     Vec2 last;
     for (size_t i = 0; i < n && r.ok(); ++i) {
-        frame += r.varint();
-        if (frame >= frames) {
+        uint64_t gap = 0;
+        Input::Event e = readEvent(r, last, &gap);
+        frame += gap;
+        if (r.ok() && (gap > frames || frame >= frames)) {
             r.fail("an input report comes after the last frame");
             break;
         }
-        out.reports.push_back({frame, readEvent(r, last)});
+        out.reports.push_back({frame, std::move(e)});
     }
     n = r.count("screen changes", Replay::kMaxFrames, 3);
     out.resizes.reserve(n);

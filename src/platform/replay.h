@@ -29,7 +29,7 @@ struct ReplayFigure {
 };
 
 struct Replay {
-    static constexpr uint32_t kFormat = 1;
+    static constexpr uint32_t kFormat = 2;
     // Frames a replay may hold: over two weeks at 144 frames a second.
     static constexpr uint64_t kMaxFrames = 200'000'000;
 
