@@ -146,7 +146,13 @@ bool touchesFinger(Input::Event::Kind k) {
 // report (two bits: 0, 1, 2, or 3 for a number that follows) and, for a finger, its id
 // (two bits: 0, 1, 2, or 3 for a number that follows). A drag is mostly one report a
 // frame of finger 0: the byte and the two coordinates.
-void writeEvent(Writer& w, const Input::Event& e, Vec2& last, uint64_t gap = 0) {
+// Where the last touch was and how far it had moved: a drag's next position is guessed
+// to move as far again, and only the miss is written.
+struct Track {
+    int64_t x = 0, y = 0, dx = 0, dy = 0;
+};
+
+void writeEvent(Writer& w, const Input::Event& e, Track& last, uint64_t gap = 0) {
     const bool finger = touchesFinger(e.kind);
     const unsigned gapCode = gap < 3 ? static_cast<unsigned>(gap) : 3;
     const unsigned fingerCode = finger && e.fingerId >= 0 && e.fingerId < 3 ? static_cast<unsigned>(e.fingerId) : finger ? 3 : 0;
@@ -156,11 +162,15 @@ void writeEvent(Writer& w, const Input::Event& e, Vec2& last, uint64_t gap = 0) 
     switch (e.kind) {
         case Input::Event::Down:
         case Input::Event::Move:
-            // Positions as the change of their bit patterns: exact, and small for a drag.
-            w.sint(static_cast<int64_t>(bitsOf<int32_t>(e.position.x)) - bitsOf<int32_t>(last.x));
-            w.sint(static_cast<int64_t>(bitsOf<int32_t>(e.position.y)) - bitsOf<int32_t>(last.y));
-            last = e.position;
+        {
+            // Positions by their bit patterns, as the miss of that guess: exact, and small
+            // for a steady drag.
+            const int64_t x = bitsOf<int32_t>(e.position.x), y = bitsOf<int32_t>(e.position.y);
+            w.sint(x - (last.x + last.dx));
+            w.sint(y - (last.y + last.dy));
+            last = {x, y, x - last.x, y - last.y};
             break;
+        }
         case Input::Event::KeyDown:
         case Input::Event::KeyUp:
         case Input::Event::Type: w.str(e.text); break;
@@ -168,7 +178,7 @@ void writeEvent(Writer& w, const Input::Event& e, Vec2& last, uint64_t gap = 0) 
     }
 }
 
-Input::Event readEvent(Reader& r, Vec2& last, uint64_t* gap = nullptr) {
+Input::Event readEvent(Reader& r, Track& last, uint64_t* gap = nullptr) {
     Input::Event e;
     const uint8_t head = r.u8();
     const uint8_t kind = head & 15;
@@ -183,19 +193,25 @@ Input::Event readEvent(Reader& r, Vec2& last, uint64_t* gap = nullptr) {
     else if (frames != 0) r.fail("a pending input report names a frame");
     if (touchesFinger(e.kind)) e.fingerId = fingerCode == 3 ? r.i32() : static_cast<int>(fingerCode);
     else if (fingerCode != 0) r.fail("an input report of no finger names one");
-    auto coordinate = [&r](float previous) {
-        int64_t bits = bitsOf<int32_t>(previous) + r.sint();
-        if (bits < INT32_MIN || bits > INT32_MAX) r.fail("a position is out of range");
-        return bitsOf<float>(static_cast<int32_t>(bits));
+    auto coordinate = [&r](int64_t guess) {
+        const int64_t miss = r.sint();
+        // Kept in range at every step, so nothing here can overflow.
+        const int64_t bits = miss < INT32_MIN * 4LL || miss > INT32_MAX * 4LL ? INT64_MAX : guess + miss;
+        if (bits < INT32_MIN || bits > INT32_MAX) {
+            r.fail("a position is out of range");
+            return int64_t{0};
+        }
+        return bits;
     };
     switch (e.kind) {
         case Input::Event::Down:
-        case Input::Event::Move:
-            e.position.x = coordinate(last.x);
-            e.position.y = coordinate(last.y);
+        case Input::Event::Move: {
+            const int64_t x = coordinate(last.x + last.dx), y = coordinate(last.y + last.dy);
+            e.position = {bitsOf<float>(static_cast<int32_t>(x)), bitsOf<float>(static_cast<int32_t>(y))};
             if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) r.fail("a touch position is not a number");
-            last = e.position;
+            last = {x, y, x - last.x, y - last.y};
             break;
+        }
         case Input::Event::KeyDown:
         case Input::Event::KeyUp:
         case Input::Event::Type: e.text = r.str(); break;
@@ -268,7 +284,7 @@ void writeInput(Writer& w, const Input::State& s) {
         w.str(t.text);
     }
     w.varint(s.pendingEvents.size());
-    Vec2 last;
+    Track last;
     for (const auto& e : s.pendingEvents) writeEvent(w, e, last);
 }
 
@@ -316,7 +332,7 @@ void readInput(Reader& r, Input::State& s) {
         s.pendingText.push_back(std::move(t));
     }
     n = r.count("pending input reports", kMaxListed);
-    Vec2 last;
+    Track last;
     for (size_t i = 0; i < n && r.ok(); ++i) s.pendingEvents.push_back(readEvent(r, last));
 }
 
@@ -401,7 +417,7 @@ std::string encodeReplay(const Replay& r) {
     }
     w.varint(r.reports.size());
     uint64_t frame = 0;
-    Vec2 last;
+    Track last;
     for (const auto& e : r.reports) {
         writeEvent(w, e.event, last, e.frame - frame);  // reports are in frame order
         frame = e.frame;
@@ -486,7 +502,7 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
     n = r.count("input reports", Replay::kMaxFrames * 8);
     out.reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
     uint64_t frame = 0;
-    Vec2 last;
+    Track last;
     for (size_t i = 0; i < n && r.ok(); ++i) {
         uint64_t gap = 0;
         Input::Event e = readEvent(r, last, &gap);
