@@ -10,6 +10,7 @@
 #include "platform/animation.h"
 #include "platform/render_model.h"
 #include "platform/scene.h"
+#include "platform/services/fakes.h"
 #include "platform/services/overlay.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
@@ -203,6 +204,26 @@ TEST_F(MenuScreens, TheBalanceShowsWhereverDiamondsAreSpent) {
         EXPECT_TRUE(balance->object().activeInHierarchy());
         EXPECT_EQ(balance->getComponent<Text>()->text, "1234");
     }
+
+    // The diamond shop covers every other balance, so it shows its own, over the title and
+    // over a workshop tab alike, and a finished advert is seen to pay.
+    FakeServices::of(world.services()).adverts.setReady("rewardedVideo", true);
+    for (const char* panel : {"Title", "Shop"}) {
+        SCOPED_TRACE(std::string("diamond shop over ") + panel);
+        world.store().setInt(keys::currency, 1234);
+        openMenu(panel);
+        findPath(world, "Canvas/DiamondShop")->setActive(true);
+        frames(1);
+        Object* shop = findPath(world, "Canvas/DiamondShop");
+        auto* balance = shop->getComponentInChildren<DisplayCurrency>();
+        ASSERT_NE(balance, nullptr);
+        EXPECT_TRUE(balance->object().activeInHierarchy());
+        EXPECT_EQ(balance->getComponent<Text>()->text, "1234");
+        press("Canvas/DiamondShop/Panel/AdvertButton");
+        frames(60);
+        ASSERT_EQ(world.store().getInt(keys::currency), 1234 + 25);
+        EXPECT_EQ(balance->getComponent<Text>()->text, "1259");
+    }
 }
 
 TEST_F(MenuScreens, TheMissionsScreenOpensWithItsMissionsOnView) {
@@ -227,3 +248,62 @@ TEST_F(MenuScreens, TheMissionsScreenOpensWithItsMissionsOnView) {
 }
 
 }  // namespace
+
+// The workshop's lists as a finger drags them: what lies outside a list is cut at its
+// edges, not drawn over the screen around it; and the stretched buttons keep their
+// rounded corners (nine-slice) whatever their size.
+TEST_F(MenuScreens, ListsClipWhatTheyScrollAndButtonsStretchByTheirInsets) {
+    struct List {
+        const char* panel;
+        const char* tab;  // pressed first, or null
+        const char* list;
+    };
+    for (const List& l : {List{"Shop", nullptr, "Canvas/Shop/Ships/List"},
+                          List{"Shop", "Canvas/Shop/ThemesTab", "Canvas/Shop/Themes/List"},
+                          List{"Upgrades", nullptr, "Canvas/Upgrades/UpgradeTab/List"}}) {
+        SCOPED_TRACE(l.list);
+        openMenu(l.panel);
+        if (l.tab) press(l.tab);
+        Object* list = findPath(world, l.list);
+        ASSERT_TRUE(list && list->activeInHierarchy());
+        const Rect r = screenRectOf(*list);
+        // Half a page along, the finger still down.
+        const float y = r.y + r.height * 0.5f;
+        world.input().fingerDown(0, {r.x + r.width * 0.8f, y});
+        frames(1);
+        for (int i = 1; i <= 8; ++i) {
+            world.input().fingerMove(0, {r.x + r.width * (0.8f - 0.05f * static_cast<float>(i)), y});
+            frames(1);
+        }
+        DrawList drawn;
+        buildDrawList(world, drawn);
+        int inside = 0, cut = 0;
+        for (const DrawItem& d : drawn.items) {
+            if (!d.source || !under(&d.source->object(), *list) || &d.source->object() == list) continue;
+            ++inside;
+            EXPECT_TRUE(d.clipped) << d.source->object().path() << " is drawn unclipped";
+            EXPECT_GE(d.clip.x, r.x - 0.5f);
+            EXPECT_GE(d.clip.y, r.y - 0.5f);
+            EXPECT_LE(d.clip.x + d.clip.width, r.x + r.width + 0.5f);
+            EXPECT_LE(d.clip.y + d.clip.height, r.y + r.height + 0.5f);
+            if (d.rect.x < r.x || d.rect.x + d.rect.width > r.x + r.width) ++cut;
+        }
+        EXPECT_GT(inside, 0);
+        EXPECT_GT(cut, 0) << "nothing reached past the list's edge: the drag did not move it";
+        world.input().fingerUp(0);
+        frames(60);
+    }
+
+    // Buttons of every size on the title, drawn with the rounded panel: sliced, not stretched.
+    openMenu();
+    DrawList drawn;
+    buildDrawList(world, drawn);
+    for (const char* button : {"Canvas/Title/Play", "Canvas/Title/Workshop", "Canvas/Title/MissionsButton"}) {
+        const Object* o = findPath(world, button);
+        ASSERT_NE(o, nullptr) << button;
+        bool sliced = false;
+        for (const DrawItem& d : drawn.items)
+            if (d.source && &d.source->object() == o && d.kind == DrawKind::Image) sliced = d.sliceScale > 0;
+        EXPECT_TRUE(sliced) << button;
+    }
+}
