@@ -31,8 +31,11 @@
 #include "platform/random.h"
 #include "platform/render_model.h"
 #include "platform/scene.h"
+#include "busy_world.h"
 
 using namespace engine;
+using bench::dotArt;
+using bench::buildBusyWorld;
 
 namespace {
 
@@ -40,23 +43,6 @@ constexpr int kWidth = 540, kHeight = 960;
 constexpr float kSpritePixels = 16;
 constexpr float kOrtho = 8;  // 60 pixels a world unit at 960 pixels high
 constexpr float kPixelsPerUnit = kHeight / (2 * kOrtho);
-
-// A round, shaded dot: a texture with real alpha edges, as bullets have.
-SpriteArt dotArt() {
-    SpriteArt a;
-    a.name = "bench_dot";
-    a.size = 16;
-    ArtShape outer;
-    outer.kind = ShapeKind::Circle;
-    outer.radius = 0.95f;
-    outer.color = {1.0f, 0.55f, 0.2f, 1};
-    ArtShape core;
-    core.kind = ShapeKind::Circle;
-    core.radius = 0.45f;
-    core.color = {1, 0.95f, 0.8f, 1};
-    a.shapes = {outer, core};
-    return a;
-}
 
 // The sprites' motion, shared by all three: seeded positions drifting and bouncing.
 struct Swarm {
@@ -344,21 +330,6 @@ void BM_Sprites(benchmark::State& state) {
 
 // ---- a busy game frame --------------------------------------------------------------------------
 
-// Flies up (or down) and is replaced by a fresh bullet when it leaves the view, as the
-// game's bullets are: destroyed at the edge, shot again at the gun.
-struct BenchBullet : Component {
-    void onFrame() override {
-        if (std::fabs(object().position().y) > 8.5f) {
-            Object* t = world().findTemplate("BenchBullet");
-            Random& r = world().random();
-            Vec3 at{r.range(-4.4f, 4.4f), r.value() < 0.5f ? -8.0f : 8.0f, 0};
-            Object& b = world().instantiate(*t, at);
-            b.getComponent<Rigidbody>()->velocity = {r.range(-1.0f, 1.0f), at.y < 0 ? r.range(4.0f, 12.0f) : -r.range(4.0f, 12.0f)};
-            world().destroy(object());
-        }
-    }
-};
-
 void BM_BusyFrame(benchmark::State& state) {
     desktop::Window window;
     std::string error;
@@ -376,25 +347,7 @@ void BM_BusyFrame(benchmark::State& state) {
         return;
     }
     World world;
-    Object& cam = world.createObject("Main Camera");
-    cam.setTag("MainCamera");
-    cam.addComponent<Camera>().orthographicSize = kOrtho;
-    Object& t = world.createTemplate("BenchBullet");
-    auto& sr = t.addComponent<SpriteRenderer>();
-    sr.sprite = SpriteRef{"bench_dot"};
-    sr.size = {0.27f, 0.27f};
-    t.addComponent<CircleCollider>().radius = 0.12f;
-    t.addComponent<Rigidbody>();
-    t.addComponent<BenchBullet>();
-    Random r(3);
-    const int bullets = static_cast<int>(state.range(0));
-    for (int i = 0; i < bullets; ++i) {
-        Object& b = world.instantiate(t, Vec3{r.range(-4.4f, 4.4f), r.range(-8.0f, 8.0f), 0});
-        b.getComponent<Rigidbody>()->velocity = {r.range(-1.0f, 1.0f), r.range(-12.0f, 12.0f)};
-    }
-    Object& hud = world.createObject("Score");
-    hud.addComponent<Text>().text = "SCORE 0000000";
-    hud.setPosition({0, 7, 0});
+    buildBusyWorld(world, static_cast<int>(state.range(0)));
 
     gles::RenderSystem system(renderer);
     system.setTargetSize(kWidth, kHeight);

@@ -7,6 +7,7 @@
 #include "platform/audio_source.h"
 #include "platform/effects.h"
 #include "platform/content.h"
+#include "platform/data_reader.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/synth.h"
@@ -17,10 +18,12 @@ namespace vorsilt {
 std::string defaultContentDir() {
     namespace fs = std::filesystem;
     std::error_code ec;
-    // Next to the executable's build folder first (an installed game), then the source tree.
+    // Beside the executable or its folder (a build), under <prefix>/share for an installed
+    // game (<prefix>/bin/vorsilt), then the source tree.
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec) {
-        for (fs::path p : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content"})
+        const fs::path bin = exe.parent_path();
+        for (fs::path p : {bin / "content", bin.parent_path() / "content", bin.parent_path() / "share" / "vorsilt" / "content"})
             if (fs::is_directory(p / "scenes", ec)) return p.string();
     }
     return std::string(VORSILT_SOURCE_DIR) + "/content";
@@ -29,6 +32,8 @@ std::string defaultContentDir() {
 bool loadGameContent(engine::World& world, engine::Content& content, const std::string& dir,
                      std::vector<std::string>& errors) {
     size_t before = errors.size();
+    // One line for a folder that is not there, rather than one for each thing missing from it.
+    if (!engine::isFolder(dir, errors, "no such content folder")) return false;
     // Resources first: scenes and templates name them.
     if (auto* audio = world.system<engine::AudioSystem>()) {
         audio->library() = engine::loadSoundLibrary(dir + "/audio", errors);

@@ -34,6 +34,13 @@ Result run(const std::string& args) {
 TEST(Cli, ShippedContentIsClean) {
     Result r = run("check-content");
     EXPECT_EQ(r.status, 0) << r.out;
+    // One file of every kind, checked alone against the rest.
+    for (const char* file : {"art/ship.json", "audio/sfx.json", "audio/music.json", "animations/run.json",
+                             "paths/formations.json", "themes/neon.json", "templates/run.json", "scenes/sc_Game.json",
+                             "scenes/sc_Menu/shop_ships.json", "physics.json"}) {
+        Result one = run(std::string("check-content ") + VORSILT_SOURCE_DIR + "/content/" + file);
+        EXPECT_EQ(one.status, 0) << file << "\n" << one.out;
+    }
 }
 
 TEST(Cli, CheckContentNamesFilePathAndFieldOfAnUnknownSetting) {
@@ -130,6 +137,19 @@ std::map<std::string, std::string> snapshot(const std::filesystem::path& dir) {
 
 }  // namespace
 
+// A session whose progress cannot be kept ends in an error, not in a silent success.
+TEST(Cli, SimFailsWhenItsRecordCannotBeKept) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(testing::TempDir()) / "vorsilt-sim-unkept";
+    fs::remove_all(root);
+    fs::create_directories(root);
+    std::ofstream(root / "a file") << "in the way";
+    Result r = run("sim --runs 1 --max-seconds 5 --bot still --record-dir '" + (root / "a file" / "record").string() + "'");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("this session's progress is lost"), std::string::npos) << r.out;
+    fs::remove_all(root);
+}
+
 TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
     namespace fs = std::filesystem;
     const fs::path root = fs::path(testing::TempDir()) / "vorsilt-show";
@@ -146,6 +166,25 @@ TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
                   SQLITE_OK);
         sqlite3_close(db);
     }
+    // The game's log left beside the file, as a crash leaves it (no index file beside it):
+    // reading it must not create one.
+    const fs::path withLog = root / "with-log";
+    {
+        fs::copy(good, withLog);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((withLog / "record.db").c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "PRAGMA wal_autocheckpoint=0", nullptr, nullptr, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO record VALUES('only in the log', 1, 9, NULL, NULL)", nullptr, nullptr,
+                               nullptr),
+                  SQLITE_OK);
+        const fs::path copy = root / "with-log-copy";
+        fs::create_directories(copy);
+        for (const char* f : {"record.db", "record.db-wal"}) fs::copy_file(withLog / f, copy / f);
+        sqlite3_close(db);
+        fs::remove_all(withLog);
+        fs::rename(copy, withLog);
+        ASSERT_FALSE(fs::exists(withLog / "record.db-shm"));
+    }
     fs::create_directories(root / "damaged");
     std::ofstream(root / "damaged" / "record.db") << "not a database at all, but somebody's data";
     fs::create_directories(root / "empty");
@@ -158,6 +197,7 @@ TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
     };
     const Case cases[] = {
         {good, 0, "\"key\": \"k\\\\xff\""},
+        {withLog, 0, "\"key\": \"only in the log\""},
         {root / "mistyped", 1, "no record at"},
         {root / "damaged", 1, "(not a database file); the file is left as it is"},
         {root / "empty", 1, "an empty file"},
@@ -172,4 +212,27 @@ TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
     EXPECT_NE(run("record show --record-dir " + good.string()).out.find("\"key\": \"gamesStarted\""),
               std::string::npos);
     fs::remove_all(root);
+}
+
+// A scene error shows only when the scene is built; the game builds every scene before the
+// first frame, so sim refuses what check-content refuses, lists every error and plays nothing.
+TEST(Cli, SimAndCheckContentRefuseTheSameContentWithEveryError) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "vorsilt-bad-content";
+    fs::remove_all(dir);
+    fs::copy(VORSILT_SOURCE_DIR "/content", dir, fs::copy_options::recursive);
+    std::ofstream(dir / "scenes/broken.json") << R"({"name": "broken", "objects": [
+        {"name": "a", "components": [{"type": "Acheivement", "reward": -100000}]},
+        {"name": "b", "components": [{"type": "SpriteRenderer", "sprite": "nosuchsprite"}]}]})";
+    const std::string file = (dir / "scenes/broken.json").string();
+    for (const std::string& args : {"check-content " + dir.string(), "sim --max-seconds 1 --content " + dir.string()}) {
+        Result r = run(args);
+        EXPECT_EQ(r.status, 1) << args << "\n" << r.out;
+        EXPECT_NE(r.out.find(file + ": /objects/0/components/0/reward: expected 0 or more, got -100000"), std::string::npos)
+            << args << "\n" << r.out;
+        EXPECT_NE(r.out.find(file + ": /objects/1/components/0/sprite: unknown sprite 'nosuchsprite'"), std::string::npos)
+            << args << "\n" << r.out;
+        EXPECT_EQ(r.out.find("\"run\":"), std::string::npos) << args << "\n" << r.out;
+    }
+    fs::remove_all(dir);
 }

@@ -1,8 +1,7 @@
 // `vorsilt play`: the game in a window.
 #include <cstdio>
-#include <fstream>
+#include <filesystem>
 #include <limits>
-#include <sstream>
 
 #include "app/cli.h"
 #include "game.h"
@@ -20,21 +19,6 @@
 
 namespace vorsilt::cli {
 
-#ifdef VORSILT_HAVE_DESKTOP
-namespace {
-
-bool readFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    text = ss.str();
-    return true;
-}
-
-}  // namespace
-#endif
-
 int play(const Args& a) {
 #ifndef VORSILT_HAVE_DESKTOP
     (void)a;
@@ -51,14 +35,20 @@ int play(const Args& a) {
     run.scene = a.get("--scene", kFirstScene);
     run.frames = frames;
     run.screenshot = a.get("--screenshot");
-    if (a.has("--touch-script")) {
-        std::string path = a.get("--touch-script"), text, error;
-        if (!readFile(path, text)) {
-            std::fprintf(stderr, "vorsilt play: cannot read the touch script %s\n", path.c_str());
+    if (a.has("--screenshot")) {
+        // Said now rather than after the whole run: the folder must be there.
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(run.screenshot, ec).parent_path();
+        if (run.screenshot.empty() || ec || !std::filesystem::is_directory(folder, ec)) {
+            std::fprintf(stderr, "vorsilt play: --screenshot %s: no folder %s to write it in\n", run.screenshot.c_str(),
+                         folder.string().c_str());
             return 2;
         }
-        if (!run.script.parse(text, &error)) {
-            std::fprintf(stderr, "vorsilt play: %s: %s\n", path.c_str(), error.c_str());
+    }
+    if (a.has("--touch-script")) {
+        std::string error;
+        if (!run.script.load(a.get("--touch-script"), &error)) {
+            std::fprintf(stderr, "vorsilt play: touch script %s\n", error.c_str());
             return 2;
         }
     }

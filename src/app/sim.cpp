@@ -95,6 +95,11 @@ int sim(const Args& a) {
                      store.lastError().c_str());
         return 1;
     }
+    if (!store.whyNotKept().empty()) {
+        std::fprintf(stderr, "vorsilt sim: the record could not be used (%s); this session's progress is lost\n",
+                     store.whyNotKept().c_str());
+        return 1;
+    }
     return 0;
 }
 

@@ -102,21 +102,21 @@ struct ClipReader {
             }
             case AnimProperty::Alpha:
             case AnimProperty::Rotation:
-                if (!v.is_number()) break;
+                if (!isFloat(v)) break;
                 k.v[0] = v.get<float>();
                 return true;
             case AnimProperty::Scale:
             case AnimProperty::Position: {
                 float def = p == AnimProperty::Scale ? 1.0f : 0.0f;
-                if (p == AnimProperty::Scale && v.is_number()) {
+                if (p == AnimProperty::Scale && isFloat(v)) {
                     k.v[0] = k.v[1] = v.get<float>();
                     k.v[2] = 1;
                     return true;
                 }
                 if (!v.is_array() || v.size() < 2 || v.size() > 3) break;
                 for (size_t i = 0; i < v.size(); ++i)
-                    if (!v[i].is_number()) {
-                        r.error(at + "/" + std::to_string(i), "expected a number, got " + std::string(v[i].type_name()));
+                    if (!isFloat(v[i])) {
+                        r.error(at + "/" + std::to_string(i), "expected a number, got " + v[i].dump());
                         return false;
                     }
                 k.v[0] = v[0].get<float>();
@@ -171,7 +171,7 @@ struct ClipReader {
         for (size_t i = 0; i < keys.size(); ++i) {
             std::string ka = at + "/keys/" + std::to_string(i);
             const json& kj = keys[i];
-            if (!kj.is_array() || kj.size() != 2 || !kj[0].is_number()) {
+            if (!kj.is_array() || kj.size() != 2 || !isFloat(kj[0])) {
                 r.error(ka, "expected [time, value], got " + kj.dump());
                 continue;
             }
@@ -208,13 +208,15 @@ struct ClipReader {
                 e.arg.f = static_cast<float>(e.arg.i);
             } else if (a.is_number_integer()) {
                 e.arg.kind = ArgKind::Int;
-                e.arg.i = a.get<int>();
+                if (!wholeNumber(a, e.arg.i)) r.error(at + "/arg", "expected a whole number that fits 32 bits, got " + a.dump());
                 e.arg.f = static_cast<float>(e.arg.i);
                 e.arg.b = e.arg.i != 0;
             } else if (a.is_number()) {
                 e.arg.kind = ArgKind::Float;
-                e.arg.f = a.get<float>();
-                e.arg.i = static_cast<int>(e.arg.f);
+                if (!isFloat(a)) r.error(at + "/arg", "the number " + a.dump() + " is out of range");
+                else e.arg.f = a.get<float>();
+                // The whole part, for a method that takes a whole number; held to the int range.
+                e.arg.i = static_cast<int>(std::clamp(static_cast<double>(e.arg.f), -2147483648.0, 2147483647.0));
                 e.arg.b = e.arg.f != 0;
             } else if (a.is_string()) {
                 e.arg.kind = ArgKind::String;
@@ -281,7 +283,7 @@ struct ClipReader {
                     if (v.contains("default")) {
                         const json& d = v["default"];
                         if (d.is_boolean()) p.defaultValue = d.get<bool>() ? 1.0f : 0.0f;
-                        else if (d.is_number()) p.defaultValue = d.get<float>();
+                        else if (isFloat(d)) p.defaultValue = d.get<float>();
                         else r.error(pa + "/default", "expected a number or true/false");
                     }
                 } else {

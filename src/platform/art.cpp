@@ -102,7 +102,7 @@ void readSlice(DataReader& r, const json& j, const std::string& at, SpriteArt& a
     }
     float f[4];
     for (std::size_t i = 0; i < 4; ++i) {
-        if (!v[i].is_number() || v[i].get<float>() < 0) {
+        if (!isFloat(v[i]) || v[i].get<double>() < 0) {
             r.error(sa + "/" + std::to_string(i), "expected a number of pixels, 0 or more, got " + v[i].dump());
             return;
         }
@@ -234,7 +234,7 @@ bool ArtLibrary::loadText(const std::string& fileName, const std::string& text, 
                 else
                     for (size_t k = 0; k < pts.size(); ++k) {
                         const json& q = pts[k];
-                        if (!q.is_array() || q.size() != 2 || !q[0].is_number() || !q[1].is_number())
+                        if (!q.is_array() || q.size() != 2 || !isFloat(q[0]) || !isFloat(q[1]))
                             r.error(sa + "/points/" + std::to_string(k), "expected [x, y], got " + q.dump());
                         else s.points.push_back({q[0].get<float>(), q[1].get<float>()});
                     }

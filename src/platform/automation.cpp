@@ -1,6 +1,8 @@
 #include "platform/automation.h"
 
+#include "platform/camera.h"
 #include "platform/render_model.h"
+#include "platform/widgets/rect_transform.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/widgets/button.h"
@@ -55,6 +57,22 @@ nlohmann::json automationState(World& world, const PointMapper& toPoints) {
             {"focused", world.app().focused},
             {"buttons", buttons(world, toPoints)},
             {"record", record(world.store())}};
+}
+
+nlohmann::json automationWhere(World& world, std::string_view name, const PointMapper& toPoints) {
+    const Object* o = world.find(name);
+    if (!o) return nullptr;
+    Vec2 at;
+    if (o->getComponent<RectTransform>()) {
+        at = screenCenterOf(*o);
+    } else if (const Camera* cam = Camera::main(world)) {
+        const Vec2 v = cam->worldToViewportPoint(o->position());
+        at = {v.x * static_cast<float>(world.screen().width), v.y * static_cast<float>(world.screen().height)};
+    } else {
+        return nullptr;
+    }
+    if (toPoints) at = toPoints(at);
+    return {{"x", at.x}, {"y", at.y}};
 }
 
 }  // namespace engine

@@ -17,5 +17,9 @@ class World;
 
 using PointMapper = std::function<Vec2(Vec2 pixels)>;
 nlohmann::json automationState(World& world, const PointMapper& toPoints);
+// Where the first active object of that name is on the screen, {x, y} mapped as above
+// (an interface object's centre, else its position through the main camera); null when
+// there is none.
+nlohmann::json automationWhere(World& world, std::string_view name, const PointMapper& toPoints);
 
 }  // namespace engine

@@ -284,18 +284,14 @@ bool Content::loadFile(const std::string& path, std::vector<std::string>& errors
 
 bool Content::loadDirectory(const std::string& dir, std::vector<std::string>& errors) {
     size_t before = errors.size();
+    if (!isFolder(dir, errors, "no such content folder")) return false;
     std::error_code ec;
-    if (!fs::is_directory(dir, ec)) {
-        errors.push_back(dir + ": no such content folder");
-        return false;
-    }
     std::vector<std::string> files;
-    for (const char* sub : {"", "templates", "scenes"}) {
-        fs::path p = fs::path(dir) / sub;
-        if (!fs::is_directory(p, ec)) continue;
+    if (fs::exists(fs::symlink_status(fs::path(dir) / "physics.json", ec))) files.push_back((fs::path(dir) / "physics.json").string());
+    // Both folders must be there and readable: a missing or looping one is an error, not an empty game.
+    for (const char* sub : {"templates", "scenes"}) {
         std::vector<std::string> found;
-        if (*sub) jsonFilesIn(p.string(), found, errors);
-        else if (fs::exists(fs::symlink_status(p / "physics.json", ec))) found.push_back((p / "physics.json").string());
+        jsonFilesIn((fs::path(dir) / sub).string(), found, errors);
         files.insert(files.end(), found.begin(), found.end());
     }
     std::sort(files.begin(), files.end());
@@ -510,6 +506,7 @@ bool Content::install(World& w, std::vector<std::string>& errors) {
     size_t before = errors.size();
     // Templates first, all of them, so they can refer to each other.
     std::vector<LoadContext> contexts;
+    std::map<std::string, std::string> definedIn;  // template name -> its file
     for (const auto& doc : impl_->templateDocs) {
         LoadContext ctx;
         ctx.file = doc.file;
@@ -517,7 +514,20 @@ bool Content::install(World& w, std::vector<std::string>& errors) {
         ctx.world = &w;
         ctx.resources = &impl_->resources;
         const json& list = doc.data["templates"];
-        for (size_t i = 0; i < list.size(); ++i) impl_->readObject(w, list[i], nullptr, true, ctx, "/templates/" + std::to_string(i));
+        for (size_t i = 0; i < list.size(); ++i) {
+            const std::string at = "/templates/" + std::to_string(i);
+            // A second template of a name would never be found: every copy would be of the first.
+            if (list[i].is_object() && list[i].contains("name") && list[i]["name"].is_string()) {
+                const std::string name = list[i]["name"].get<std::string>();
+                auto [first, isNew] = definedIn.emplace(name, doc.file);
+                if (!isNew) {
+                    ctx.error(at + "/name", "template '" + name + "' is defined twice (first in " +
+                                                fs::path(first->second).filename().string() + ")");
+                    continue;
+                }
+            }
+            impl_->readObject(w, list[i], nullptr, true, ctx, at);
+        }
         contexts.push_back(std::move(ctx));
     }
     for (auto& ctx : contexts) impl_->resolve(w, ctx, {});

@@ -135,8 +135,7 @@ bool DataReader::color(const json& obj, const char* k, const std::string& at, Co
 bool DataReader::vec2(const json& obj, const char* k, const std::string& at, Vec2& out) {
     if (!obj.contains(k)) return true;
     const json& v = obj[k];
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number() || !fitsFloat(v[0].get<double>()) ||
-        !fitsFloat(v[1].get<double>())) {
+    if (!v.is_array() || v.size() != 2 || !isFloat(v[0]) || !isFloat(v[1])) {
         error(at + "/" + k, "expected [x, y], got " + v.dump());
         return false;
     }
@@ -157,14 +156,26 @@ const json* DataReader::section(const json& obj, const char* k, const std::strin
     return &v;
 }
 
+bool isFolder(const std::string& dir, std::vector<std::string>& errors, const char* missing) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status st = fs::status(dir, ec);
+    if (ec && ec != std::errc::no_such_file_or_directory) {
+        errors.push_back(dir + ": cannot be read: " + ec.message());  // a looping link, no permission
+        return false;
+    }
+    if (!fs::is_directory(st)) {
+        errors.push_back(dir + ": " + (fs::exists(st) ? "is not a folder" : missing));
+        return false;
+    }
+    return true;
+}
+
 bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::vector<std::string>& errors) {
     namespace fs = std::filesystem;
     std::error_code ec;
     files.clear();
-    if (!fs::is_directory(dir, ec)) {
-        errors.push_back(dir + ": no such folder");
-        return false;
-    }
+    if (!isFolder(dir, errors)) return false;
     std::size_t before = errors.size();
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->path().extension() != ".json") continue;
@@ -172,6 +183,7 @@ bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::v
         const fs::file_status st = fs::status(it->path(), sec);  // follows links
         if (sec) errors.push_back(it->path().string() + ": cannot be read: " + sec.message());
         else if (fs::is_regular_file(st)) files.push_back(it->path().string());
+        else errors.push_back(it->path().string() + (fs::is_directory(st) ? ": is a folder, not a file" : ": is not a file"));
     }
     if (ec) errors.push_back(dir + ": cannot be listed: " + ec.message());
     std::sort(files.begin(), files.end());

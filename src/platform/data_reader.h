@@ -52,8 +52,11 @@ private:
     std::vector<std::string>& errors_;
 };
 
+// True when `dir` is a folder; else one error: "DIR: <missing>" when nothing is there,
+// "is not a folder", or why it cannot be looked at (a looping link, no permission).
+bool isFolder(const std::string& dir, std::vector<std::string>& errors, const char* missing = "no such folder");
 // The *.json files directly in `dir`, sorted; an error when the folder is missing, and
-// one for each entry that cannot be looked at (a dangling or looping link).
+// one for each entry that cannot be looked at (a dangling or looping link) or is no file.
 bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::vector<std::string>& errors);
 // A whole file; an error for a missing, unreadable or oversized file or a folder.
 bool readTextFile(const std::string& path, std::string& text, std::vector<std::string>& errors);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <sstream>
 
+#include "platform/data_reader.h"
+
 namespace engine {
 
 Input::Finger* Input::finger(int id) {
@@ -162,11 +164,28 @@ bool TouchScript::parse(const std::string& text, std::string* error) {
             if (error) *error = "line " + std::to_string(lineNo) + ": unknown event '" + verb + "'";
             return false;
         }
+        std::string extra;
+        if (e.kind != Event::Type && ls >> extra) {
+            if (error) *error = "line " + std::to_string(lineNo) + ": unexpected '" + extra + "' after '" + verb + "'";
+            return false;
+        }
         parsed.push_back(e);
     }
     std::stable_sort(parsed.begin(), parsed.end(), [](const Event& a, const Event& b) { return a.frame < b.frame; });
     events_ = std::move(parsed);
     return true;
+}
+
+bool TouchScript::load(const std::string& path, std::string* error) {
+    std::string text;
+    std::vector<std::string> errors;
+    if (!readTextFile(path, text, errors)) {  // a folder, a looping link, a device that never ends
+        if (error) *error = errors.front();
+        return false;
+    }
+    if (parse(text, error)) return true;
+    if (error) *error = path + ": " + *error;
+    return false;
 }
 
 void TouchScript::apply(long long frame, Input& input) const {

@@ -99,6 +99,8 @@ public:
     };
     // Returns false and fills `error` ("line 3: ...") on a malformed script.
     bool parse(const std::string& text, std::string* error);
+    // The same from a file; errors start with the path ("run.touch: line 3: ...").
+    bool load(const std::string& path, std::string* error);
     void add(const Event& e) { events_.push_back(e); }
     // Feeds every event of `frame` to the input.
     void apply(long long frame, Input& input) const;

@@ -62,6 +62,8 @@ struct Codec;  // static void read(const json&, T&, LoadContext&, const std::str
 
 // A double that a float holds: finite and within its range.
 inline bool fitsFloat(double d) { return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max(); }
+// A JSON number that a float holds (get<float>() of anything larger is undefined).
+inline bool isFloat(const json& j) { return j.is_number() && fitsFloat(j.get<double>()); }
 
 // A JSON number as a T, when it is whole and T holds it (4294967296 is no int, 2.5 no count).
 template <class T>

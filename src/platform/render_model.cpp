@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 #include "platform/camera.h"
 #include "platform/scene.h"
+#include "platform/store.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/canvas_group.h"
 #include "platform/widgets/image.h"
@@ -397,6 +400,32 @@ struct Builder {
     }
 };
 
+// Progress that is not being kept is something the player must see, whatever the scene
+// shows: a dark band across the top of the screen with the line on it, above every canvas.
+void recordNotice(std::string_view line, DrawList& out) {
+    if (line.empty()) return;
+    if (out.notice != line) out.notice.assign(line);
+    const float w = float(out.screenWidth), h = float(out.screenHeight);
+    const float band = std::max(24.0f, h * 0.04f);
+    const Rect r{0, h - band, w, band};
+    for (DrawKind kind : {DrawKind::Image, DrawKind::UIText}) {
+        DrawItem& d = out.items.emplace_back();
+        d.kind = kind;
+        d.screenSpace = true;
+        d.layer = std::numeric_limits<int>::max();
+        d.rect = r;
+        d.size = {r.width, r.height};
+        d.transform = rectAffine(r, 0);
+        if (kind == DrawKind::Image) {
+            d.color = {0.1f, 0.0f, 0.0f, 0.85f};
+        } else {
+            d.color = Color::white();
+            d.text = &out.notice;
+            d.fontSize = band * 0.55f;
+        }
+    }
+}
+
 }  // namespace
 
 void buildDrawList(World& world, DrawList& out) {
@@ -448,6 +477,7 @@ void buildDrawList(World& world, DrawList& out) {
         float alpha = root.parent() ? groupStateOf(*root.parent()).alpha : 1.0f;
         b.widget(root, rootSpace(root), c->scaleFactor(), alpha, c->sortingOrder, false, Rect{});
     }
+    recordNotice(world.store().playerNotice(), out);
 }
 
 }  // namespace engine

@@ -212,6 +212,9 @@ struct DrawList {
     float orthographicSize = 8;    // the main camera's, for the renderer's projection
     Vec2 cameraPosition;
     int screenWidth = 0, screenHeight = 0;
+    // The record's notice to the player (Store::playerNotice), drawn last as a band across
+    // the top of the screen; the band's items point here.
+    std::string notice;
     void clear() { items.clear(); }
     // Reused by buildDrawList so a warm list allocates nothing.
     struct SortKey {
@@ -227,6 +230,7 @@ struct DrawList {
 // creation order), then canvas items in canvas order (canvas sorting order, then
 // hierarchy: later siblings on top). A scroll view clips what is under it to its viewport
 // (nested views to the part they share); items wholly outside are left out.
+// Last, over everything, the record's notice when it has one.
 // Pointers in items stay valid until objects change.
 void buildDrawList(World& world, DrawList& out);
 

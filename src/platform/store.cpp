@@ -214,6 +214,12 @@ void Store::settle() {
     deleteAll_ = false;
 }
 
+std::string_view Store::playerNotice() const {
+    if (lastCommitFailed()) return "Progress could not be saved - retrying";
+    if (!whyNotKept_.empty()) return "Progress cannot be saved on this device";
+    return {};
+}
+
 std::vector<StoreEntry> Store::entries() const {
     std::vector<StoreEntry> out;
     out.reserve(count_);

@@ -149,6 +149,10 @@ public:
     // Why this store keeps nothing after the session (a read-only or unusable record);
     // empty when it saves, or was meant to live in memory.
     const std::string& whyNotKept() const { return whyNotKept_; }
+    // One short line for the player while progress is not being kept (the last commit
+    // failed, or the record cannot be written at all); empty while it is. The renderer
+    // shows it over every scene.
+    std::string_view playerNotice() const;
     // Why the last commit failed; empty when it succeeded.
     const std::string& lastError() const { return lastError_; }
     bool lastCommitFailed() const { return !lastError_.empty(); }

@@ -1,10 +1,12 @@
 // Desktop backend of the persistent record: one SQLite file in WAL mode.
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -27,9 +29,12 @@ constexpr int kApplicationId = 0x56525354;
 constexpr int kMaxRowReports = 8;
 // The record is a few pages; SQLite's own default (1000 pages, 4 MB) lets the log grow
 // hundreds of times past it, and a commit that cannot grow the log on a nearly full disk
-// fails. Checkpointing every 16 pages keeps the log near 64 KB, and it is cut back to
-// that size when a burst made it larger.
-constexpr int kCheckpointPages = 16;
+// fails. The log is checkpointed once it holds as many pages as the record itself (never
+// fewer than kMinCheckpointPages), so it stays about the record's size: 16 to 25 KB for
+// an 8 KB record. After a checkpoint the log is reused from its start, keeping the space
+// it has; it is cut back to kLogSizeLimit when a burst made it larger.
+constexpr int kMinCheckpointPages = 4;
+constexpr int kMaxCheckpointPages = 256;
 constexpr int kLogSizeLimit = 64 * 1024;
 // Unreadable rows are moved here, as they were, and never written again by the game.
 constexpr const char* kAsideTable = "record_aside";
@@ -46,9 +51,13 @@ std::string oneLineQuoted(std::string_view s) {
     return out + '"';
 }
 
+// The file's own fault, as opposed to the machine's (locks, I/O, memory, permissions).
+// Our statements are fixed, so a plain SQL error while reading means the file holds
+// something no record holds (an unsupported schema format, say).
 bool isDamage(int rc) {
     rc &= 0xff;
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT || rc == SQLITE_FORMAT || rc == SQLITE_ERROR ||
+           rc == SQLITE_SCHEMA || rc == SQLITE_MISMATCH || rc == SQLITE_RANGE || rc == SQLITE_TOOBIG;
 }
 
 struct StmtDeleter {
@@ -211,14 +220,19 @@ bool SqliteBackend::validate(OpenFailure& fail) {
 
 // Everything that writes while opening, once the file is known to be a record.
 bool SqliteBackend::setUp(OpenFailure& fail) {
-    const std::string tuning = "PRAGMA wal_autocheckpoint=" + std::to_string(kCheckpointPages) +
-                               "; PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit);
-    return exec("PRAGMA journal_mode=WAL", fail) && exec("PRAGMA synchronous=NORMAL", fail) &&
-           exec(tuning.c_str(), fail) &&
-           exec("CREATE TABLE IF NOT EXISTS record(\"key\" TEXT PRIMARY KEY NOT NULL, "
-                "type INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, svalue TEXT) WITHOUT ROWID",
-                fail) &&
-           exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(), fail) && prepareAll(fail);
+    const std::string limit = "PRAGMA journal_size_limit=" + std::to_string(kLogSizeLimit);
+    if (!(exec("PRAGMA journal_mode=WAL", fail) && exec("PRAGMA synchronous=NORMAL", fail) &&
+          exec(limit.c_str(), fail) &&
+          exec("CREATE TABLE IF NOT EXISTS record(\"key\" TEXT PRIMARY KEY NOT NULL, "
+               "type INTEGER NOT NULL, ivalue INTEGER, fvalue REAL, svalue TEXT) WITHOUT ROWID",
+               fail) &&
+          exec(("PRAGMA application_id=" + std::to_string(kApplicationId)).c_str(), fail) && prepareAll(fail)))
+        return false;
+    Stmt pages;
+    if (!prepare("PRAGMA page_count", pages, fail)) return false;
+    const int count = sqlite3_step(pages.get()) == SQLITE_ROW ? sqlite3_column_int(pages.get(), 0) : 0;
+    sqlite3_wal_autocheckpoint(db_.get(), std::clamp(count, kMinCheckpointPages, kMaxCheckpointPages));
+    return true;
 }
 
 bool SqliteBackend::prepareAll(OpenFailure& fail) {
@@ -392,6 +406,34 @@ std::string fileUri(const std::string& path, const char* query) {
     return out + "?" + query;
 }
 
+// The record file and its log copied into a folder of their own, removed with it.
+struct PrivateCopy {
+    fs::path dir;
+    std::string file;
+    bool make(const std::string& path, std::string& error) {
+        std::error_code ec;
+        std::string tmpl = (fs::temp_directory_path(ec) / "vorsilt-record-XXXXXX").string();
+        if (ec || !mkdtemp(tmpl.data())) {
+            error = "no folder to read a copy of the record in (" + std::string(std::strerror(errno)) + ")";
+            return false;
+        }
+        dir = tmpl;
+        file = (dir / "record.db").string();
+        for (const char* suffix : {"", "-wal"}) {
+            fs::copy_file(path + suffix, file + suffix, ec);
+            if (ec) {
+                error = "cannot copy " + path + suffix + " to read it (" + ec.message() + ")";
+                return false;
+            }
+        }
+        return true;
+    }
+    ~PrivateCopy() {
+        std::error_code ec;
+        if (!dir.empty()) fs::remove_all(dir, ec);
+    }
+};
+
 bool isReadOnlyFailure(int rc) {
     rc &= 0xff;
     return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN || rc == SQLITE_PERM || rc == SQLITE_AUTH ||
@@ -406,12 +448,25 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, Mode mode) {
     }
     const bool readOnly = mode == Mode::ReadOnly;
     // Read-only: without a log to read, open the file as immutable, so not even the lock
-    // and index files appear beside it; with one, read it through SQLite's read-only mode.
+    // and index files appear beside it. With one, read it through SQLite's read-only mode:
+    // beside a running game (its index file is there), or else from a private copy, since
+    // reading a log makes SQLite create that index file beside it.
     std::string name = path;
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    PrivateCopy copy;
     if (readOnly) {
         flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-        name = fileUri(path, nonEmptyFile(path + "-wal") ? "mode=ro" : "immutable=1");
+        std::error_code ec;
+        const bool log = nonEmptyFile(path + "-wal");
+        std::string from = path;
+        if (log && !fs::exists(path + "-shm", ec)) {
+            if (!copy.make(path, out.reason)) {
+                out.status = Status::Unavailable;
+                return out;
+            }
+            from = copy.file;
+        }
+        name = fileUri(from, log ? "mode=ro" : "immutable=1");
     }
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
@@ -433,7 +488,9 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, Mode mode) {
         return out;  // `b` closes the file here, before anyone moves it
     }
     if (readOnly) {
-        if (!b->readRows(false, out.notes, fail)) {
+        const bool read = b->readRows(false, out.notes, fail);
+        b->db_.reset();  // everything is in memory now; the copy can go
+        if (!read) {
             out.status = fail.damage() ? Status::Damaged : Status::Unavailable;
             out.reason = fail.reason;
             return out;

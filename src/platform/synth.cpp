@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -106,9 +105,9 @@ public:
         const json* v = take(key, required);
         if (!v) return;
         if (!v->is_number_integer()) return fail(at(key), "must be a whole number");
-        const int64_t d = v->get<int64_t>();
-        if (d < lo || d > hi)
-            return fail(at(key), "must be from " + num(lo) + " to " + num(hi) + ", got " + std::to_string(d));
+        int64_t d = 0;
+        if (!wholeNumber(*v, d) || d < lo || d > hi)  // 2^64 - 1 is no -1
+            return fail(at(key), "must be from " + num(lo) + " to " + num(hi) + ", got " + v->dump());
         out = static_cast<int>(d);
     }
 
@@ -597,20 +596,10 @@ void loadSoundText(const std::string& text, const std::string& where, SoundLibra
 }
 
 SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& errors) {
-    namespace fs = std::filesystem;
     SoundLibrary library;
-    std::error_code ec;
-    std::vector<fs::path> files;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() == ".json" && it->is_regular_file(ec)) files.push_back(it->path().filename());
-    }
-    if (ec) {
-        errors.push_back(dir + ": cannot read the folder: " + ec.message());
-        return library;
-    }
-    std::sort(files.begin(), files.end());
-    for (const fs::path& name : files) {
-        const std::string where = (fs::path(dir) / name).generic_string();
+    std::vector<std::string> files;
+    jsonFilesIn(dir, files, errors);  // a looping or dangling entry is an error, and the rest still load
+    for (const std::string& where : files) {
         std::string text;
         if (readTextFile(where, text, errors)) loadSoundText(text, where, library, errors);
     }

@@ -210,7 +210,7 @@ bool PathLibrary::loadText(const std::string& fileName, const std::string& text,
             const json& list = p["points"];
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const json& q = list[i];
-                if (!q.is_array() || q.size() != 2 || !q[0].is_number() || !q[1].is_number()) {
+                if (!q.is_array() || q.size() != 2 || !isFloat(q[0]) || !isFloat(q[1])) {
                     r.error(at + "/points/" + std::to_string(i), "expected [x, y] in world units, got " + q.dump());
                     continue;
                 }

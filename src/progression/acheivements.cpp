@@ -85,6 +85,7 @@ void Acheivements::Check() {
             if (level < p + indexIncrement && raised > level) store.setInt(keys::missionlevel, raised);
             addAchievement(n);
             store.addInt(keys::acheivementscompleted, 1);
+            store.markDurable();
         } else if (!a->lifetime) {
             store.setInt(keys::missionStartValue(n), current);
         }

@@ -49,6 +49,7 @@ void PurchaseShip::CheckoutPurchase(const std::string& ship, int price) {
     record.setInt(keys::ownership(ship), 1);
     equip(ship);
     record.addInt(keys::currency, -price);
+    record.markDurable();
 }
 
 // Equipping stores the choice first; a display without its roster is reported but does not

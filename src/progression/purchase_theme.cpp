@@ -138,6 +138,7 @@ void PurchaseTheme::CheckoutPurchase(std::string prof, int themePrice) {
     record.setInt(keys::ownership(prof), 1);
     selectTheme(prof);
     record.addInt(keys::currency, -themePrice);
+    record.markDurable();
 }
 
 void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
@@ -160,6 +161,7 @@ void PurchaseTheme::PurchaseRandomTheme(engine::Object* button) {
         return;
     }
     record.addInt(keys::currency, -incPrice);
+    record.markDurable();
     incPrice = before * 100;
 }
 

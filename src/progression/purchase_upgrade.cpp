@@ -101,6 +101,7 @@ void PurchaseUpgrade::purchase() {
     item.cost = item.initialCost + item.initialCost * (L + 1);
     record.setInt(keys::powerUpOdds(N), (L + 1) * (PowerUpManager::getMaxOdds(N) / 5));
     record.setInt(keys::upgradeLevel(N), L + 1);
+    record.markDurable();
     fireTrigger(*panel, "powerup", "upgrade");
     fireTrigger(*panel, "Enemy", "Upgrade");
 }

@@ -33,7 +33,10 @@ void RewardedAdsButton::advertReady(const std::string& placement) {
 void RewardedAdsButton::advertFinished(const std::string& placement, engine::AdvertResult result) {
     (void)placement;  // any advert that ends while this button listens counts
     switch (result) {
-        case engine::AdvertResult::Finished: store().addInt(keys::currency, rewardAmount); break;
+        case engine::AdvertResult::Finished:
+            store().addInt(keys::currency, rewardAmount);
+            store().markDurable();
+            break;
         case engine::AdvertResult::Failed: engine::logLine(kFailedWarning); break;
         case engine::AdvertResult::Skipped: break;
     }

@@ -102,6 +102,7 @@ void Stats::recordRun(engine::World& world) {
         if (score > kAchievementScore) service.unlockAchievement(kScoreAchievement);
     }
     store.addInt(keys::gamesfinished, 1);
+    store.markDurable();  // a finished run survives a power cut
 }
 
 void Stats::onStart() {

@@ -194,14 +194,14 @@ FaultVfs::~FaultVfs() {
     sqlite3_vfs_register(real, 1);
 }
 
-bool FaultVfs::powerCutImage(const std::string& path, std::mt19937& rng, std::string& out) const {
+bool FaultVfs::powerCutImage(const std::string& path, std::mt19937* rng, std::string& out) const {
     auto it = tracks.find(path);
     if (it == tracks.end()) return false;
     const Track& t = it->second;
     bool exists = t.synced;
     out = t.synced ? t.image : std::string();
     for (const Op& op : t.since) {
-        if (rng() % 2) continue;  // this write never reached the disk
+        if (!rng || (*rng)() % 2) continue;  // this write never reached the disk
         exists = true;
         if (op.offset < 0) {
             out.resize(std::size_t(op.size));

@@ -25,8 +25,9 @@ public:
     bool readOnly = false;
 
     // What a power cut now would leave of `path`: its bytes at its last sync, plus a
-    // random choice of the writes made since, in order. False: the file would not exist.
-    bool powerCutImage(const std::string& path, std::mt19937& rng, std::string& out) const;
+    // random choice of the writes made since, in order (none without `rng`: the worst
+    // case). False: the file would not exist.
+    bool powerCutImage(const std::string& path, std::mt19937* rng, std::string& out) const;
 
     // Used by the file methods.
     struct Op {

@@ -549,7 +549,7 @@ TEST_F(SoundFolder, MissingFolderIsAnError) {
     std::vector<std::string> errors;
     EXPECT_TRUE(loadSoundLibrary((dir_ / "nope").string(), errors).empty());
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("nope: cannot read the folder"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("nope: no such folder"), std::string::npos) << errors[0];
 }
 
 TEST(SoundLibrary, ShippedSoundsLoadCleanlyAndAreUsable) {

@@ -1,6 +1,9 @@
 // The headless runner: exact frames, touches from a script and from a per-frame callback.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+
 #include "platform/headless/runner.h"
 #include "platform/shared_state.h"
 
@@ -94,6 +97,9 @@ TEST_F(HeadlessTest, MalformedScriptsNameTheLineAndKeepTheOldScript) {
         {"0 down 1 2\n-4 up\n", "line 2: "},
         {"0 key space sideways\n", "line 1: "},
         {"zero down 1 2\n", "line 1: "},
+        {"0 down 1 2 3\n", "line 1: unexpected '3' after 'down'"},
+        {"0 down 1 2\n1 up now\n", "line 2: unexpected 'now' after 'up'"},
+        {"0 down 1e50 2\n", "line 1: "},
     };
     for (const Case& c : cases) {
         error.clear();
@@ -101,8 +107,24 @@ TEST_F(HeadlessTest, MalformedScriptsNameTheLineAndKeepTheOldScript) {
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
     }
     EXPECT_EQ(runner.script().events().size(), 1u);
-    EXPECT_FALSE(runner.loadScriptFile("/no/such/script.txt", &error));
-    EXPECT_NE(error.find("/no/such/script.txt"), std::string::npos);
+    // A file's errors name it, then the line; what is not a file is refused whole.
+    const std::string file = testing::TempDir() + "vorsilt_bad.touch";
+    std::ofstream(file) << "0 down 1 2\n\n2 wiggle\n";
+    struct FileCase {
+        std::string path, error;
+    };
+    const FileCase files[] = {
+        {file, file + ": line 3: unknown event 'wiggle'"},
+        {"/no/such/script.txt", "/no/such/script.txt: cannot be read: No such file or directory"},
+        {testing::TempDir(), testing::TempDir() + ": is a folder, not a file"},
+    };
+    for (const FileCase& c : files) {
+        error.clear();
+        EXPECT_FALSE(runner.loadScriptFile(c.path, &error)) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_EQ(runner.script().events().size(), 1u);
+    std::remove(file.c_str());
 }
 
 TEST_F(HeadlessTest, TheFrameCallbackFeedsInputAndCanStopTheRun) {

@@ -10,6 +10,7 @@
 #include "platform/render_model.h"
 #include "platform/scene.h"
 #include "platform/shared_state.h"
+#include "platform/store.h"
 #include "platform/widgets/canvas.h"
 #include "platform/widgets/image.h"
 #include "platform/widgets/rect_transform.h"
@@ -257,6 +258,78 @@ TEST_F(RenderModelTest, DrawItemsCarryPlacementTintAndFlips) {
     EXPECT_EQ(d.color, (Color{1, 0, 0, 0.5f}));
     EXPECT_TRUE(d.flipY);
     EXPECT_FALSE(d.flipX);
+}
+
+namespace {
+
+// A medium that fails while `failing` is set.
+class SwitchedBackend : public StoreBackend {
+public:
+    explicit SwitchedBackend(bool& failing) : failing_(failing) {}
+    std::vector<StoreEntry> load() override { return {}; }
+    bool commit(const StoreChanges&, bool, std::string& error) override {
+        if (failing_) error = "disk full";
+        return !failing_;
+    }
+
+private:
+    bool& failing_;
+};
+
+}  // namespace
+
+// Progress that is not being kept is shown over everything, in every scene, for as long
+// as it lasts: a band across the top with the line on it, after every canvas item.
+TEST_F(RenderModelTest, TheRecordsNoticeIsDrawnOverEverythingWhileNothingIsKept) {
+    // The notice's line when the list ends in the band and its text; empty otherwise.
+    auto notice = [](const DrawList& l) -> std::string {
+        const std::size_t n = l.items.size();
+        if (n < 2 || l.items[n - 2].kind != DrawKind::Image || l.items[n - 2].name || !l.items[n - 1].text) return {};
+        return *l.items[n - 1].text;
+    };
+    auto scene = [](World& w) {
+        Object& canvas = w.createObject("Canvas");
+        canvas.addComponent<Canvas>().sortingOrder = 1000;
+        Object& icon = w.createObject("Icon", &canvas);
+        icon.addComponent<RectTransform>();
+        icon.addComponent<Image>().sprite = {"icon"};
+    };
+    {
+        bool failing = false;
+        WorldConfig config;
+        config.store = std::make_unique<Store>(std::make_unique<SwitchedBackend>(failing), [](const std::string&) {});
+        World w(std::move(config));
+        scene(w);
+        DrawList list;
+        const std::string retrying = "Progress could not be saved - retrying";
+        struct Step {
+            bool failing;
+            std::string shown;
+        } steps[] = {{false, ""}, {true, retrying}, {true, retrying}, {false, ""}};
+        for (const Step& step : steps) {
+            failing = step.failing;
+            w.store().addInt("currency", 1);
+            w.frame(1.0 / 60);  // commits at its end
+            buildDrawList(w, list);
+            EXPECT_EQ(notice(list), step.shown) << "failing " << step.failing;
+        }
+        EXPECT_EQ(w.store().getInt("currency"), 4) << "nothing in memory is dropped";
+    }
+    {
+        WorldConfig config;
+        config.store = std::make_unique<Store>(std::vector<StoreEntry>{}, "record.db cannot be written");
+        World w(std::move(config));
+        scene(w);
+        DrawList list;
+        buildDrawList(w, list);
+        EXPECT_EQ(notice(list), "Progress cannot be saved on this device");
+        ASSERT_GE(list.items.size(), 2u);
+        const DrawItem& band = list.items[list.items.size() - 2];
+        EXPECT_TRUE(band.screenSpace && list.items.back().screenSpace);
+        EXPECT_EQ(list.items.back().kind, DrawKind::UIText);
+        EXPECT_EQ(band.rect.y + band.rect.height, float(list.screenHeight)) << "across the top";
+        EXPECT_EQ(band.rect.width, float(list.screenWidth));
+    }
 }
 
 TEST_F(RenderModelTest, ArtFilesDescribeShapesAndReportMistakes) {

@@ -13,6 +13,7 @@
 #include "platform/services/fakes.h"
 #include "platform/services/local.h"
 #include "platform/shared_state.h"
+#include "platform/store_spy.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/pointer.h"
 #include "progression/game_services_vorsilt.h"
@@ -175,7 +176,10 @@ TEST_F(ServicesGlueTest, OnlyAFinishedAdvertPaysAndOnlyAFailedOneWarns) {
     for (const Case& c : {Case{AdvertResult::Finished, 10, 0}, Case{AdvertResult::Skipped, 0, 0},
                           Case{AdvertResult::Failed, 0, 1}}) {
         resetSharedState();
-        World w;
+        std::vector<bool> commits;
+        WorldConfig config;
+        config.store = engine::testing::DurabilitySpy::store(commits);
+        World w(std::move(config));
         LogCapture lines;
         FakeServices f = FakeServices::of(w.services());
         f.adverts.result = c.result;
@@ -188,10 +192,13 @@ TEST_F(ServicesGlueTest, OnlyAFinishedAdvertPaysAndOnlyAFailedOneWarns) {
         // The script hears the same advert: it pays nothing and warns on failure too.
         w.createObject("Adverts").addComponent<RewardedAdsScript>();
         w.frame(kFrame);
+        commits.clear();
         o.getComponent<RewardedAdsButton>()->ShowRewardedVideo();
         w.frames(2, kFrame);
         const char* name = advertResultName(c.result);
         EXPECT_EQ(w.store().getInt(keys::currency), c.paid) << name;
+        // A reward survives a power cut: the frame that pays it commits durably.
+        EXPECT_EQ(commits, c.paid ? std::vector<bool>{true} : std::vector<bool>{}) << name;
         EXPECT_EQ(lines.count(kFailed), 2 * c.warnings) << name;
     }
 }

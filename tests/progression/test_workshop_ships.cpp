@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/store_spy.h"
 #include "powerups/player_ship_manager.h"
 #include "progression/power_up_icon_layout_shop.h"
 #include "progression/purchase_ship.h"
@@ -316,7 +317,10 @@ TEST(WorkshopShips, InfoBoxShowsTheDescriptionAndStartingIconsWithCounts) {
 // ---- the shipped tab ------------------------------------------------------------------------
 
 TEST(WorkshopShipsContent, TheMenuListsTheSevenShipsAndBuysThroughItsButton) {
-    World world;
+    std::vector<bool> commits;
+    WorldConfig config;
+    config.store = engine::testing::DurabilitySpy::store(commits);
+    World world(std::move(config));
     Content content;
     world.store().setInt(keys::currency, 500);
     Object* shop = workshop_test::openShippedMenuOn(world, content, "Shop");
@@ -343,10 +347,12 @@ TEST(WorkshopShipsContent, TheMenuListsTheSevenShipsAndBuysThroughItsButton) {
     list->jumpToPanel(1);
     world.frame(kFrame);
     EXPECT_EQ(button.getComponent<Text>()->text, "Buy");
+    commits.clear();
     button.getComponent<Button>()->press();
     world.frame(kFrame);
     EXPECT_EQ(world.store().getString(keys::shipskin), list->panel(1)->name);
     EXPECT_EQ(world.store().getInt(keys::currency), 0);
+    EXPECT_EQ(commits, std::vector<bool>{true}) << "a purchase survives a power cut";
     list->jumpToPanel(2);
     world.frame(kFrame);
     button.getComponent<Button>()->press();

@@ -330,8 +330,9 @@ class FlakyBackend : public engine::StoreBackend {
 public:
     explicit FlakyBackend(int failures) : failures_(failures) {}
     std::vector<engine::StoreEntry> load() override { return {}; }
-    bool commit(const engine::StoreChanges& changes, bool, std::string& error) override {
+    bool commit(const engine::StoreChanges& changes, bool durable, std::string& error) override {
         ++attempts;
+        durables.push_back(durable);
         if (failures_ != 0) {
             if (failures_ > 0) --failures_;
             error = "disk full";
@@ -341,6 +342,7 @@ public:
         return true;
     }
     int attempts = 0;
+    std::vector<bool> durables;  // each attempt's request
     std::map<std::string, int> rows;
 
 private:
@@ -369,6 +371,26 @@ TEST_F(StatsTest, TheHighMarksAreWrittenAgainOnceWhenSavingFails) {
         EXPECT_EQ(run.store().getInt(keys::highscore), 300);
         EXPECT_EQ(run.store().getInt(keys::hightime), 45);
     }
+}
+
+// A finished run must survive a power cut: the frame it ends in commits durably, and
+// the frames of play before it do not pay for that.
+TEST_F(StatsTest, TheFrameARunEndsInCommitsDurably) {
+    auto backend = std::make_unique<FlakyBackend>(0);
+    FlakyBackend& medium = *backend;
+    RunScene run(std::make_unique<engine::Store>(std::move(backend)));
+    run.start();
+    ASSERT_FALSE(medium.durables.empty());
+    EXPECT_FALSE(medium.durables.back()) << "the run's start is an ordinary commit";
+    Stats::score = 10;  // below any high mark: the run's end is the only commit
+    run.store().setInt(keys::highscore, 500);
+    run.store().setInt(keys::hightime, 500);
+    run.world->frame(kFrame);
+    medium.durables.clear();
+    Stats::GameOver();
+    run.world->frame(kFrame);
+    EXPECT_EQ(medium.durables, std::vector<bool>{true});
+    EXPECT_EQ(medium.rows[keys::gamesfinished], 1);
 }
 
 TEST_F(StatsTest, NoHighMarkWriteWhenTheRunDidNotBeatThem) {

@@ -44,6 +44,8 @@ std::vector<std::string> SdfFont::searchPaths() {
     if (!ec) {
         out.push_back((exe.parent_path() / "fonts" / "DejaVuSans-Bold.ttf").string());
         out.push_back((exe.parent_path().parent_path() / "fonts" / "DejaVuSans-Bold.ttf").string());
+        // An installed game: <prefix>/bin/vorsilt and <prefix>/share/vorsilt/fonts.
+        out.push_back((exe.parent_path().parent_path() / "share" / "vorsilt" / "fonts" / "DejaVuSans-Bold.ttf").string());
     }
     out.push_back("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf");
     return out;

@@ -357,7 +357,9 @@ void Renderer::draw(const DrawList& list, const PostSettings& post, int width, i
     glClear(GL_COLOR_BUFFER_BIT);
     drawGeometry();
     if (effects) postPass(post, width, height);
-    checkGlErrors("frame");
+    // Asking for errors waits until the GPU has caught up (on the web a round trip to the
+    // browser's GPU process): the first frame and one a second report a broken state.
+    if (framesDrawn_++ % 60 == 0) checkGlErrors("frame");
 }
 
 void Renderer::drawGeometry() {

@@ -67,6 +67,7 @@ public:
     const SdfFont& font() const { return font_; }
 
 private:
+    uint32_t framesDrawn_ = 0;
     struct Program {
         GLuint id = 0;
         GLint atlas = -1, edge = -1;

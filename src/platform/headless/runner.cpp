@@ -1,8 +1,5 @@
 #include "platform/headless/runner.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace engine {
 
 HeadlessRunner::HeadlessRunner(WorldConfig config)
@@ -39,16 +36,10 @@ bool HeadlessRunner::loadScript(const std::string& text, std::string* error) {
 }
 
 bool HeadlessRunner::loadScriptFile(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error) *error = path + ": cannot be read";
-        return false;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (loadScript(ss.str(), error)) return true;
-    if (error) *error = path + ": " + *error;
-    return false;
+    TouchScript s;
+    if (!s.load(path, error)) return false;
+    setScript(std::move(s));
+    return true;
 }
 
 long long HeadlessRunner::run(long long frames, double dt) {

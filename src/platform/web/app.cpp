@@ -14,6 +14,7 @@
 #include "platform/gles/render_system.h"
 #include "platform/gles/renderer.h"
 #include "platform/log.h"
+#include "platform/store.h"
 #include "platform/view_fit.h"
 #include "platform/web/page.h"
 
@@ -32,7 +33,7 @@ Session* active = nullptr;  // the page's one session, for the browser's callbac
 // One game on the page: what the desktop's session holds, fed by the browser's events.
 class Session {
 public:
-    Session(World& world) : world_(world), system_(renderer_) {}
+    Session(World& world, PageOptions options) : world_(world), system_(renderer_), options_(options) {}
     ~Session();
 
     bool start(const ArtLibrary& art, const std::string& scene);
@@ -46,6 +47,11 @@ public:
     void resize();
     void renderAudio(float* out, int frames) { mixer_.render(out, frames); }
     std::string state();
+    std::string where(const char* name);
+    // The main thread's time in frames so far: stepping, drawing and submitting to WebGL.
+    double workMs() const { return workMs_; }
+    long long frames() const { return frames_; }
+    double benchCommit(int value, bool durable);
 
 private:
     Vec2 toPixels(double x, double y) const { return map_.toPixels(static_cast<float>(x), static_cast<float>(y)); }
@@ -54,6 +60,8 @@ private:
     World& world_;
     gles::Renderer renderer_;
     gles::RenderSystem system_;
+    PageOptions options_;
+    double workMs_ = 0;
     Mixer mixer_;
     AudioSystem* sound_ = nullptr;
     PixelMapping map_;
@@ -121,7 +129,7 @@ bool Session::start(const ArtLibrary& art, const std::string& scene) {
     world_.screen().refreshRate = 60;
     resize();
 
-    world_.loadScene(scene);
+    if (!scene.empty()) world_.loadScene(scene);
     world_.frame(0);
     system_.attach(world_);
     pageListen();
@@ -139,10 +147,12 @@ bool Session::frame(double nowMs) {
         resetClock_ = false;
     }
     // The engine caps a long frame; the clock restart above keeps time away out of it.
-    const double dt = std::max(0.0, (nowMs - lastMs_) / 1000.0);
+    const double dt = options_.fixedStep > 0 ? options_.fixedStep : std::max(0.0, (nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
+    const double workStart = emscripten_get_now();
     world_.frame(dt);
     system_.presented();  // the browser shows the canvas when this callback returns
+    workMs_ += emscripten_get_now() - workStart;
     ++frames_;
     if (world_.scene().name() != shownScene_) {
         shownScene_ = world_.scene().name();
@@ -245,6 +255,22 @@ std::string Session::state() {
     return automationState(world_, [this](Vec2 p) { return map_.toPoints(p); }).dump();
 }
 
+std::string Session::where(const char* name) {
+    return automationWhere(world_, name, [this](Vec2 p) { return map_.toPoints(p); }).dump();
+}
+
+// One changed key committed as a frame's end commits it (durable: as a run's end does);
+// the main thread's milliseconds. The page's benchmark only.
+double Session::benchCommit(int value, bool durable) {
+    if (!options_.bench) return -1;
+    Store& store = world_.store();
+    const double start = emscripten_get_now();
+    store.setInt("benchCommit", value);
+    const bool ok = durable ? store.flush() : store.commitFrame();
+    const double ms = emscripten_get_now() - start;
+    return ok ? ms : -1;
+}
+
 // ---- the page ----------------------------------------------------------------------------------
 
 Page::Page() = default;
@@ -277,8 +303,8 @@ bool Page::open(std::string* error) {
     return true;
 }
 
-bool Page::start(World& world, const ArtLibrary& art, const std::string& scene) {
-    session_ = std::make_unique<Session>(world);
+bool Page::start(World& world, const ArtLibrary& art, const std::string& scene, PageOptions options) {
+    session_ = std::make_unique<Session>(world, options);
     active = session_.get();
     if (!session_->start(art, scene)) {
         active = nullptr;
@@ -320,6 +346,18 @@ EMSCRIPTEN_KEEPALIVE void vorsilt_audio_render(float* out, int frames) {
 EMSCRIPTEN_KEEPALIVE const char* vorsilt_state() {
     static std::string text;
     text = active ? active->state() : std::string("null");
+    return text.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE double vorsilt_work_ms() { return active ? active->workMs() : 0; }
+EMSCRIPTEN_KEEPALIVE double vorsilt_frames() { return active ? static_cast<double>(active->frames()) : 0; }
+EMSCRIPTEN_KEEPALIVE double vorsilt_bench_commit(int value, int durable) {
+    return active ? active->benchCommit(value, durable != 0) : -1;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* vorsilt_where(const char* name) {
+    static std::string text;
+    text = active ? active->where(name) : std::string("null");
     return text.c_str();
 }
 

@@ -18,6 +18,11 @@ namespace engine::web {
 
 class Session;
 
+struct PageOptions {
+    double fixedStep = 0;  // seconds a frame whatever the clock says (benchmarks); 0: the clock
+    bool bench = false;    // the page measures the record's commit for bench/web
+};
+
 class Page {
 public:
     Page();
@@ -27,8 +32,9 @@ public:
 
     // Makes the WebGL 2 context on the page's canvas; false with a reason without one.
     bool open(std::string* error);
-    // Loads `scene` and hands the frames to the browser; false when the renderer cannot start.
-    bool start(World& world, const ArtLibrary& art, const std::string& scene);
+    // Loads `scene` (none when empty: the world is already built) and hands the frames to
+    // the browser; false when the renderer cannot start.
+    bool start(World& world, const ArtLibrary& art, const std::string& scene, PageOptions options = {});
 
 private:
     std::unique_ptr<Session> session_;

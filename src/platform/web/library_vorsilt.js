@@ -110,6 +110,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // ---- the page's events ----
+  vorsilt_js_listen__deps: ['$vorsiltAudio'],
   vorsilt_js_listen: function () {
     const canvas = Module.canvas;
     const at = (e, phase, send) => {
@@ -133,6 +134,14 @@ mergeInto(LibraryManager.library, {
     canvas.addEventListener('mousedown', mouse(0));
     window.addEventListener('mousemove', mouse(1));
     window.addEventListener('mouseup', mouse(2));
+    // Sound starts from a player's gesture, and some browsers count only the end of one
+    // (a finger lifted, a click) as a gesture: ask again there until the sound runs.
+    const unlock = () => {
+      const ctx = vorsiltAudio.context;
+      if (ctx && ctx.state !== 'running') ctx.resume().catch(() => {});
+    };
+    for (const name of ['touchend', 'mouseup', 'click', 'keydown'])
+      window.addEventListener(name, unlock, {capture: true, passive: true});
     // No scrolling, zooming, selecting or context menu while playing.
     for (const name of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart', 'dblclick'])
       document.addEventListener(name, e => e.preventDefault());

@@ -1,5 +1,6 @@
 // The page's program: the game as `vorsilt play` starts it, on the browser's front end.
 // The page's address may name the first scene (`?scene=sc_Menu`) and the seed (`?seed=7`).
+// `?bench=busy&bullets=N` plays the benchmarks' busy frame instead of the game (bench/web).
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "busy_world.h"
 #include "game.h"
 #include "platform/art.h"
 #include "platform/content.h"
@@ -47,6 +49,21 @@ int fail(const std::string& why) {
     return 1;
 }
 
+// The benchmarks' busy frame at a fixed step, and the record's commit measured: no game.
+int benchMain(engine::web::Page& page) {
+    const long long bullets = std::strtoll(query("bullets", "1200").c_str(), nullptr, 10);
+    if (bullets < 0 || bullets > 100000) return fail("bullets takes a number from 0 to 100000");
+    engine::WorldConfig config;
+    config.store = engine::web::openWebStore();
+    auto* world = new engine::World(std::move(config));
+    world->app().platform = "web";
+    bench::buildBusyWorld(*world, static_cast<int>(bullets));
+    auto* art = new engine::ArtLibrary();
+    art->add(bench::dotArt());
+    if (!page.start(*world, *art, "", {.fixedStep = 1.0 / 60, .bench = true})) return fail("the renderer did not start");
+    return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -58,6 +75,7 @@ int main() {
     auto* page = new engine::web::Page();
     std::string error;
     if (!page->open(&error)) return fail(error);
+    if (query("bench", "") == "busy") return benchMain(*page);
 
     engine::WorldConfig config;
     config.seed = static_cast<uint64_t>(seed);

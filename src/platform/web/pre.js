@@ -11,6 +11,7 @@ Module.canvas = Module.canvas || document.getElementById('canvas');
 var vorsiltRecord = {
   db: null, text: null, keys: [], values: [], asides: 0,
   ops: [], mirror: new Map(), resync: false, error: '', marked: false,
+  tx: null,  // the latest commit's transaction (bench/web waits for it)
 
   open() {
     return new Promise(resolve => {
@@ -77,6 +78,7 @@ var vorsiltRecord = {
     const rewrite = this.resync;
     try {
       const tx = this.db.transaction(['record', 'meta'], 'readwrite', {durability: durable ? 'strict' : 'relaxed'});
+      this.tx = tx;
       const store = tx.objectStore('record');
       if (!this.marked) tx.objectStore('meta').put(1, 'format');
       if (rewrite) {
@@ -132,9 +134,14 @@ Module.preRun = (Module.preRun || []).concat([function () {
   });
 }]);
 
+// When the program was compiled, its files and the record read, and main() about to run
+// (bench/web splits the start time with it).
+Module.onRuntimeInitialized = function () { window.vorsilt.runtimeReady = performance.now(); };
+
 // For automation: the running game as data. Button centres are CSS pixels of the page.
 window.vorsilt = {
   shown: {},  // scene name -> performance.now() of its first frame on the screen
+  runtimeReady: 0,
   state() {
     if (!Module.calledRun || !Module._vorsilt_state) return null;
     const s = JSON.parse(UTF8ToString(Module._vorsilt_state()));
@@ -142,5 +149,18 @@ window.vorsilt = {
     const r = Module.canvas.getBoundingClientRect();
     for (const b of s.buttons) { b.x += r.left; b.y += r.top; }
     return s;
+  },
+  // The main thread's milliseconds in the game's frames so far, and how many (bench/web).
+  work() {
+    if (!Module.calledRun || !Module._vorsilt_work_ms) return null;
+    return {frames: Module._vorsilt_frames(), ms: Module._vorsilt_work_ms()};
+  },
+  // The screen position of the first active object of that name, or null.
+  where(name) {
+    if (!Module.calledRun || !Module._vorsilt_where) return null;
+    const p = JSON.parse(UTF8ToString(Module.ccall('vorsilt_where', 'number', ['string'], [name])));
+    if (!p) return p;
+    const r = Module.canvas.getBoundingClientRect();
+    return {x: p.x + r.left, y: p.y + r.top};
   },
 };

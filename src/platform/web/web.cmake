@@ -23,8 +23,9 @@ list(FILTER WEB_ENGINE_SOURCES EXCLUDE REGEX "src/platform/(desktop|web)/|src/pl
 vorsilt_glob(WEB_GAME_SOURCES src/run/*.cpp src/enemies/*.cpp src/powerups/*.cpp src/progression/*.cpp src/ui/*.cpp)
 vorsilt_glob(WEB_FRONT_SOURCES src/platform/web/*.cpp)
 
-add_executable(vorsilt ${WEB_ENGINE_SOURCES} src/game.cpp ${WEB_GAME_SOURCES} ${WEB_FRONT_SOURCES})
-target_include_directories(vorsilt PRIVATE src ${VORSILT_WEB_INCLUDE})
+# The benchmarks' busy frame rides along (`?bench=busy`, bench/web): a few kilobytes.
+add_executable(vorsilt ${WEB_ENGINE_SOURCES} src/game.cpp ${WEB_GAME_SOURCES} ${WEB_FRONT_SOURCES} bench/busy_world.cpp)
+target_include_directories(vorsilt PRIVATE src bench ${VORSILT_WEB_INCLUDE})
 # The toolchain's clang 14 has coroutines only as <experimental/coroutine> (platform/coro.h)
 # and warns about that on every routine.
 target_compile_options(vorsilt PRIVATE ${VORSILT_WARNINGS} -Wno-deprecated-experimental-coroutine)

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# The installed game: `cmake --install` into a fresh prefix puts the executable, its
+# content, font, desktop entry and icon in place, and the game runs from another folder
+# on the installed content (not the source tree's).
+#   check_install.sh BUILD_DIR
+set -euo pipefail
+build="$1"
+prefix="$(mktemp -d)"
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/vorsilt share/vorsilt/content/scenes/sc_Menu.json share/applications/vorsilt.desktop \
+         share/icons/hicolor/scalable/apps/vorsilt.svg; do
+  [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
+done
+grep -qx 'Exec=vorsilt play' "$prefix/share/applications/vorsilt.desktop" || { echo "the desktop entry does not start the game"; exit 1; }
+grep -qx 'Icon=vorsilt' "$prefix/share/applications/vorsilt.desktop" || { echo "the desktop entry names another icon"; exit 1; }
+cd /tmp
+out="$("$prefix/bin/vorsilt" sim --runs 1 --record-dir "$prefix/record")" || { echo "the installed game did not run: $out"; exit 1; }
+echo "$out" | grep -q '"score"' || { echo "no run reported: $out"; exit 1; }
+# With a scene of the installed content broken the check must notice: the game reads its
+# own copy.
+echo '{' > "$prefix/share/vorsilt/content/scenes/sc_Menu.json"
+if "$prefix/bin/vorsilt" check-content >/dev/null 2>&1; then
+  echo "the installed game read content from somewhere else"
+  exit 1
+fi
+echo "installed and ran from $PWD"
