@@ -224,7 +224,11 @@ Viewer processViewer(const std::string& program, const std::string& contentDir) 
                                   : code == 4 ? "it was refused (other content or another game version)"
                                               : "its replay cannot be read";
                 if (code != 0) engine::logLine("replay: the board's " + c.file + " does not reproduce: " + why);
-                markEntry(store, c.file, code == 0 ? BoardEntry::Verified : BoardEntry::Failed, why);
+                markEntry(store, c.file,
+                          code == 0   ? BoardEntry::Verified
+                          : code == 4 ? BoardEntry::Refused
+                                      : BoardEntry::Failed,
+                          why);
             }
             running->erase(running->begin() + static_cast<std::ptrdiff_t>(i));
         }
@@ -253,7 +257,10 @@ std::vector<BoardEntry> board(const engine::Store& store) {
         e.date = text("date");
         e.why = text("why");
         const int check = row.contains("check") && row["check"].is_number_integer() ? row["check"].get<int>() : 0;
-        e.check = check == 1 ? BoardEntry::Verified : check == -1 ? BoardEntry::Failed : BoardEntry::Unchecked;
+        e.check = check == 1    ? BoardEntry::Verified
+                  : check == -1 ? BoardEntry::Failed
+                  : check == -2 ? BoardEntry::Refused
+                                : BoardEntry::Unchecked;
         out.push_back(std::move(e));
         if (out.size() >= static_cast<size_t>(kBoardSize)) break;
     }
@@ -283,7 +290,7 @@ bool markEntry(engine::Store& store, const std::string& file, BoardEntry::Check 
     for (BoardEntry& e : entries)
         if (e.replay == file) {
             e.check = check;
-            e.why = check == BoardEntry::Failed ? why : std::string();
+            e.why = check == BoardEntry::Failed || check == BoardEntry::Refused ? why : std::string();
             found = true;
         }
     if (found) setBoard(store, entries);
@@ -388,10 +395,16 @@ int checkBoard(engine::Store& store, const std::string& contentDir) {
         engine::Replay r;
         std::string error;
         Verdict v;
-        if (!engine::readReplayFile((fs::path(dir) / e.replay).string(), r, error)) v.message = error;
+        const bool read = engine::readReplayFile((fs::path(dir) / e.replay).string(), r, error);
+        if (!read) v.message = error;
         else v = verify(r, contentDir);
         if (!v.reproduced()) engine::logLine("replay: the board's " + std::to_string(e.score) + " does not reproduce: " + v.message);
-        markEntry(store, e.replay, v.reproduced() ? BoardEntry::Verified : BoardEntry::Failed, v.message);
+        // A file that cannot be read fails; one this game cannot play is refused.
+        markEntry(store, e.replay,
+                  v.reproduced()                          ? BoardEntry::Verified
+                  : read && v.kind == Verdict::Refused ? BoardEntry::Refused
+                                                          : BoardEntry::Failed,
+                  v.message);
         ++checked;
     }
     engine::resetSharedState();

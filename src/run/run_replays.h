@@ -31,8 +31,10 @@ struct BoardEntry {
     std::string ship;
     std::string daily;  // the challenge's date, for a daily run
     std::string date;   // the UTC day it was played
-    enum Check { Unchecked = 0, Verified = 1, Failed = -1 } check = Unchecked;
-    std::string why;  // what did not reproduce, for a Failed entry
+    // Refused: made by another game version or on other content, which cannot play it
+    // (after an update, say); it proves nothing either way.
+    enum Check { Unchecked = 0, Verified = 1, Failed = -1, Refused = -2 } check = Unchecked;
+    std::string why;  // why not, for a Failed or Refused entry
 };
 // What the record holds; an unreadable board reads as empty (and is kept aside when
 // next written).

@@ -21,6 +21,7 @@ std::string ScoresBoard::markOf(int check) {
     switch (check) {
         case replays::BoardEntry::Verified: return "verified";
         case replays::BoardEntry::Failed: return "did not reproduce";
+        case replays::BoardEntry::Refused: return "other version";
         default: return "checking";
     }
 }

@@ -14,7 +14,8 @@ namespace vorsilt {
 
 class ScoresBoard : public engine::Component {
 public:
-    // What a row says after its score: "verified", "did not reproduce" or "checking".
+    // What a row says after its score: "verified", "did not reproduce", "other version"
+    // (made by a game or content this one cannot play) or "checking".
     static std::string markOf(int check);
 
     void onEnable() override;

@@ -117,28 +117,34 @@ TEST(ScoresBoardCheck, EntriesAreMarkedByPlayingTheirReplaysAgain) {
         real.check = replays::BoardEntry::Unchecked;
         const std::string folder = replays::folder(store);
 
-        // The same run with its score raised and the file signed again; and an entry whose
-        // replay is gone.
+        // The same run with its score raised and the file signed again; the same run as
+        // another game version made it; and an entry whose replay is gone.
         Replay doctored;
         std::string error;
         ASSERT_TRUE(readReplayFile(folder + "/" + real.replay, doctored, error)) << error;
+        Replay foreign = doctored;
+        foreign.gameVersion = "0.0.1";
         for (auto& f : doctored.outcome)
             if (f.name == "score") f.value += 500;
         ASSERT_TRUE(writeReplayFile(folder + "/run-000900.vrpl", doctored, error)) << error;
-        replays::BoardEntry raised = real, missing = real;
+        ASSERT_TRUE(writeReplayFile(folder + "/run-000902.vrpl", foreign, error)) << error;
+        replays::BoardEntry raised = real, missing = real, older = real;
         raised.score += 500;
         raised.replay = "run-000900.vrpl";
         missing.replay = "run-000901.vrpl";
-        replays::setBoard(store, {raised, real, missing});
+        older.replay = "run-000902.vrpl";
+        replays::setBoard(store, {raised, real, missing, older});
 
-        EXPECT_EQ(replays::checkBoard(store, defaultContentDir()), 3);
+        EXPECT_EQ(replays::checkBoard(store, defaultContentDir()), 4);
         board = replays::board(store);
-        ASSERT_EQ(board.size(), 3u);
+        ASSERT_EQ(board.size(), 4u);
         EXPECT_EQ(board[0].check, replays::BoardEntry::Failed);
         EXPECT_NE(board[0].why.find("score"), std::string::npos) << board[0].why;
         EXPECT_EQ(board[1].check, replays::BoardEntry::Verified) << board[1].why;
         EXPECT_EQ(board[2].check, replays::BoardEntry::Failed);
         EXPECT_NE(board[2].why.find("run-000901.vrpl"), std::string::npos) << board[2].why;
+        EXPECT_EQ(board[3].check, replays::BoardEntry::Refused);
+        EXPECT_NE(board[3].why.find("game version 0.0.1"), std::string::npos) << board[3].why;
         // Marks are kept: nothing is checked twice.
         EXPECT_EQ(replays::checkBoard(store, defaultContentDir()), 0);
     }
@@ -168,7 +174,7 @@ TEST(ScoresBoardCheck, AProcessCheckMarksTheEntryByHowItEnds) {
     } cases[] = {
         {"run-000001.vrpl", replays::BoardEntry::Verified, ""},
         {"run-000002.vrpl", replays::BoardEntry::Failed, "differ"},
-        {"run-000003.vrpl", replays::BoardEntry::Failed, "refused"},
+        {"run-000003.vrpl", replays::BoardEntry::Refused, "refused"},
         {"run-000004.vrpl", replays::BoardEntry::Failed, "cannot be read"},
         {"run-000005.vrpl", replays::BoardEntry::Unchecked, ""},  // the check died: left for the next start
     };
@@ -224,7 +230,9 @@ TEST_F(ScoresAndDaily, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
     b.score = 400, b.replay = "run-000001.vrpl", b.ship = "Alpha", b.daily = "2026-12-24",
     b.check = replays::BoardEntry::Failed;
     c.score = 120, c.replay = "run-000007.vrpl", c.ship = "Rho";
-    replays::setBoard(world.store(), {a, b, c});
+    replays::BoardEntry d = c;
+    d.score = 80, d.replay = "run-000002.vrpl", d.check = replays::BoardEntry::Refused;
+    replays::setBoard(world.store(), {a, b, c, d});
     std::vector<std::string> watched;
     replays::Viewer viewer;
     viewer.watch = [&watched](const std::string& path, std::string&) {
@@ -238,7 +246,8 @@ TEST_F(ScoresAndDaily, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
     EXPECT_EQ(textAt(world, rows + "1/Label"), "1.  900  Mu  verified");
     EXPECT_EQ(textAt(world, rows + "2/Label"), "2.  400  Alpha  daily  did not reproduce");
     EXPECT_EQ(textAt(world, rows + "3/Label"), "3.  120  Rho  checking");
-    EXPECT_EQ(findPath(world, rows + "4"), nullptr);
+    EXPECT_EQ(textAt(world, rows + "4/Label"), "4.  80  Rho  other version");
+    EXPECT_EQ(findPath(world, rows + "5"), nullptr);
 
     press(rows + "2/Watch");
     ASSERT_EQ(watched.size(), 1u);
