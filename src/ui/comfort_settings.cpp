@@ -13,13 +13,12 @@ void ComfortSettings::showFlashing(bool reduce) {
 }
 
 void ComfortSettings::load(engine::Store& store) {
-    showFlashing(forced_ || store.getInt(keys::ReduceFlashing) == 1);
+    showFlashing(store.getInt(keys::ReduceFlashing) == 1);
     reduceMotion = store.getInt(keys::ReduceMotion) == 1;
 }
 
 void ComfortSettings::setReduceFlashing(engine::Store& store, bool on) {
     showFlashing(on);
-    forced_ = false;  // the player's own choice wins from now on
     store.setInt(keys::ReduceFlashing, on ? 1 : 0);
 }
 
@@ -28,19 +27,14 @@ void ComfortSettings::setReduceMotion(engine::Store& store, bool on) {
     store.setInt(keys::ReduceMotion, on ? 1 : 0);
 }
 
-void ComfortSettings::forceReduceFlashing() {
-    forced_ = true;
-    showFlashing(true);
-}
-
 void ComfortSettings::keepIn(engine::Store& store) {
-    if (reduceFlashing && !forced_) store.setInt(keys::ReduceFlashing, 1);
+    if (reduceFlashing) store.setInt(keys::ReduceFlashing, 1);
     if (reduceMotion) store.setInt(keys::ReduceMotion, 1);
 }
 
 void ComfortSettings::resetStatics() {
     showFlashing(false);
-    reduceMotion = forced_ = false;
+    reduceMotion = false;
 }
 
 VORSILT_SHARED_RESET(&ComfortSettings::resetStatics);

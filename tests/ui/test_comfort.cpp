@@ -110,25 +110,26 @@ TEST_F(ComfortContent, TheRecordHoldsFromLaunchAndTheSwitchesShowIt) {
     EXPECT_EQ(ship->position(), at);
 }
 
-TEST_F(ComfortContent, TheFirstRunsPanelOffersTheSwitchAndTheCommandLineLeavesTheRecordAlone) {
-    // As `--reduce-flashing` does: on for the session, the record untouched.
-    ComfortSettings::forceReduceFlashing();
+TEST_F(ComfortContent, TheFirstRunsPanelOffersTheSwitchAndEveryRunStartReadsTheRecord) {
     load("sc_Game");
     world.frames(3, kFrame);
-    EXPECT_TRUE(ComfortSettings::reduceFlashing);
-    EXPECT_FALSE(world.store().hasKey(keys::ReduceFlashing));
     engine::Object* panel = world.find("Canvas")->findChild("HowToPlay");
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->activeInHierarchy()) << "the how-to-play panel shows on the first run";
     engine::Toggle* toggle = toggleAt("HowToPlay/ReduceFlashing");
     ASSERT_NE(toggle, nullptr);
-    EXPECT_TRUE(toggle->isOn) << "it shows the setting in force";
-    // The player's own choice wins over the command line, and is kept.
-    toggle->setIsOn(false);
-    EXPECT_FALSE(ComfortSettings::reduceFlashing);
-    EXPECT_EQ(world.store().getInt(keys::ReduceFlashing), 0);
+    EXPECT_FALSE(toggle->isOn);
     toggle->setIsOn(true);
+    EXPECT_TRUE(ComfortSettings::reduceFlashing);
     EXPECT_EQ(world.store().getInt(keys::ReduceFlashing), 1);
+    // A replay starts from cleared class-level state and the run's record: the run's
+    // start puts the record's settings back in force.
+    engine::resetSharedState();
+    EXPECT_FALSE(ComfortSettings::reduceFlashing);
+    world.loadScene("sc_Game");
+    world.frames(2, kFrame);
+    EXPECT_TRUE(ComfortSettings::reduceFlashing);
+    EXPECT_TRUE(engine::EffectsSystem::steady);
 }
 
 // ---- the effects ------------------------------------------------------------------------
