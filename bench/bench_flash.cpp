@@ -18,6 +18,7 @@
 #include "platform/random.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
+#include "busy_world.h"
 #include "platform/art.h"
 #include "platform/desktop/window.h"
 #include "platform/gles/reduced_readback.h"
@@ -71,18 +72,6 @@ BENCHMARK(BM_FlashMeter)->Args({67, 120})->Args({135, 240})->Unit(benchmark::kMi
 
 constexpr int kWidth = 540, kHeight = 960, kSprites = 2000;
 
-SpriteArt dotArt() {
-    SpriteArt a;
-    a.name = "bench_dot";
-    a.size = 16;
-    ArtShape s;
-    s.kind = ShapeKind::Circle;
-    s.radius = 0.9f;
-    s.color = {1, 0.5f, 0.2f, 1};
-    a.shapes = {s};
-    return a;
-}
-
 // Arg 0: draw and show only; arg 1: and the flash report's reduction, read-back and measure.
 void BM_FlashReadback(benchmark::State& state) {
     desktop::Window window;
@@ -98,7 +87,7 @@ void BM_FlashReadback(benchmark::State& state) {
     }
     {
         ArtLibrary art;
-        art.add(dotArt());
+        art.add(bench::dotArt());
         gles::Renderer renderer;
         std::vector<std::string> errors;
         if (!renderer.init(art, errors)) {
