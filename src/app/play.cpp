@@ -39,7 +39,8 @@ int play(const Args& a) {
         // Said now rather than after the whole run: the folder must be there.
         std::error_code ec;
         const std::filesystem::path folder = std::filesystem::absolute(run.screenshot, ec).parent_path();
-        if (run.screenshot.empty() || ec || !std::filesystem::is_directory(folder, ec)) {
+        if (run.screenshot.empty()) return badUsage("play", "--screenshot needs a file name");
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
             std::fprintf(stderr, "vorsilt play: --screenshot %s: no folder %s to write it in\n", run.screenshot.c_str(),
                          folder.string().c_str());
             return 2;
