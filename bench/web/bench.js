@@ -34,7 +34,12 @@ async function startTimes(url, loads) {
     try {
       await b.page.goto(url + '?scene=sc_Menu');
       await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu');
-      times.push(await b.page.evaluate(() => [window.vorsilt.shown.sc_Menu, window.vorsilt.runtimeReady]));
+      const shown = await b.page.evaluate(() => [window.vorsilt.shown.sc_Menu, window.vorsilt.runtimeReady]);
+      // The page's process's CPU time by then (all its threads, the compiler's included):
+      // what a busy machine's waiting does not inflate.
+      const {processInfo} = await (await b.context.browser().newBrowserCDPSession()).send('SystemInfo.getProcessInfo');
+      const cpu = Math.max(...processInfo.filter(p => p.type === 'renderer').map(p => p.cpuTime)) * 1000;
+      times.push([...shown, cpu]);
     } finally {
       await b.context.close();
     }
@@ -93,7 +98,8 @@ async function commitCost(url, n) {
     const starts = await startTimes(url, 5);
     const menu = starts.map(t => t[0]);
     say(`start: ${median(menu).toFixed(0)} ms from navigation to the first menu frame (median of ${menu.length}: ${menu.map(t => t.toFixed(0)).join(' ')}); ` +
-        `of which ${median(starts.map(t => t[1])).toFixed(0)} ms until the program runs (download, compile, files, record)`);
+        `of which ${median(starts.map(t => t[1])).toFixed(0)} ms until the program runs (download, compile, files, record); ` +
+        `the page's process used ${median(starts.map(t => t[2])).toFixed(0)} ms of CPU by then`);
     const busy = await busyFrame(url, 120, 600);
     const native = Number(arg('--native-cpu-ms'));
     let line = `busy frame: ${busy.msPerFrame.toFixed(2)} ms main thread a frame in the browser, 1,200 bullets (mean of ${busy.frames} frames)`;

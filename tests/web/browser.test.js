@@ -1,7 +1,7 @@
 // The web build in Debian's chromium as a phone, by touch, through the game's test hook
 // (window.vorsilt). One profile plays through in order: menu, run, drag, lift, resume,
-// a second finger, focus lost three ways, a screenshot, a reload, a killed browser, then
-// a damaged record. Run with `bash tests/web/run` (it builds the page first).
+// a second finger, focus lost three ways, a screenshot, a reload, a killed browser, a
+// damaged record, then the phone turned sideways and back. Run with `bash tests/web/run` (it builds the page first).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -246,4 +246,23 @@ test('a damaged record is set aside and a fresh one starts, saying so', async ()
     };
   }));
   assert.deepEqual(aside, [1, kept.gamesStarted], 'the damaged rows were not kept aside');
+});
+
+test('turned sideways, the view stays 9:16 inside the page and its buttons follow', async () => {
+  const canvas = () => b.page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return {left: r.left, top: r.top, width: r.width, height: r.height};
+  });
+  for (const size of [{width: 844, height: 390}, {width: 390, height: 844}]) {
+    await b.page.setViewportSize(size);
+    // The page checks its size on resize and every 32 frames.
+    await h.frames(b.page, 40);
+    const c = await canvas();
+    const fit = Math.min(size.width, size.height * 9 / 16);
+    assert.ok(Math.abs(c.width - fit) < 1.5 && Math.abs(c.height - fit * 16 / 9) < 1.5, `${JSON.stringify(size)}: ${JSON.stringify(c)}`);
+    assert.ok(Math.abs(c.left + c.width / 2 - size.width / 2) < 1.5, `${JSON.stringify(size)}: not centred ${JSON.stringify(c)}`);
+    const play = h.button(await h.state(b.page), 'Play');
+    assert.ok(play && play.x > c.left && play.x < c.left + c.width && play.y > c.top && play.y < c.top + c.height,
+              `${JSON.stringify(size)}: Play at ${JSON.stringify(play)} outside ${JSON.stringify(c)}`);
+  }
 });
