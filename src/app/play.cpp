@@ -99,7 +99,8 @@ int play(const Args& a) {
         }
     }
     if (a.has("--replay")) {
-        for (const char* other : {"--scene", "--seed", "--touch-script", "--bot", "--record-dir"})
+        for (const char* other :
+             {"--scene", "--seed", "--touch-script", "--bot", "--record-dir", "--reduce-flashing", "--flash-report"})
             if (a.has(other)) return badUsage("play", std::string("--replay shows a recorded run; ") + other + " cannot change it");
         return watchReplay(a);
     }
