@@ -12,6 +12,7 @@
 #include "platform/scene.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
+#include "run/run_replays.h"
 
 namespace vorsilt {
 
@@ -57,6 +58,7 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
     if (!content.install(world, errors)) return false;
+    world.app().contentHash = replays::contentHash(dir);
     // Scenes are otherwise built only when they load: build each once now, so that the
     // game refuses to start on a scene error as on any other.
     content.checkScenes(world, errors);

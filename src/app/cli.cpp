@@ -22,6 +22,7 @@ const std::vector<CommandSpec>& commands() {
         {"sim", "", 0, "play whole runs headless at 60 frames per second of simulated time"},
         {"check-content", "[DIR|FILE]", 1, "check every scene and template; exit 0 when clean"},
         {"record", "show", 1, "print the stored record as JSON, sorted by key; changes nothing"},
+        {"replay", "FILE", 1, "play a replay again headless; exit 0 when it reproduces its run"},
     };
     return table;
 }
@@ -36,6 +37,7 @@ const std::vector<OptionSpec>& options() {
         {"play", "--touch-script", "FILE", "replay touches from FILE (fixed steps)"},
         {"play", "--bot", "", "let the simulated player play"},
         {"play", "--content", "DIR", "load content from DIR"},
+        {"play", "--replay", "FILE", "show a replay at its pace (Right/F faster, Left slower, Space pauses)"},
 
         {"sim", "--scene", "NAME", "start on this scene"},
         {"sim", "--runs", "N", "play N runs (default 1)"},
@@ -47,10 +49,14 @@ const std::vector<OptionSpec>& options() {
         {"sim", "--json", "", "one JSON line per run (the default)"},
         {"sim", "--verbose", "", "let the game's log lines through"},
         {"sim", "--content", "DIR", "load content from DIR"},
+        {"sim", "--daily", "YYYY-MM-DD", "play that day's challenge (its seed, the fixed ship, no upgrades)"},
 
         {"check-content", "--list-types", "", "list the component types instead"},
 
         {"record", "--record-dir", "DIR", "the record's folder"},
+
+        {"replay", "--json", "", "print the run line on one line"},
+        {"replay", "--content", "DIR", "re-simulate with content from DIR"},
     };
     return table;
 }

@@ -60,5 +60,6 @@ int checkContent(const Args& a);
 int sim(const Args& a);
 int record(const Args& a);
 int play(const Args& a);
+int replay(const Args& a);
 
 }  // namespace vorsilt::cli

@@ -25,5 +25,6 @@ int main(int argc, char** argv) {
     if (cmd == "check-content") return checkContent(args);
     if (cmd == "sim") return sim(args);
     if (cmd == "record") return record(args);
+    if (cmd == "replay") return replay(args);
     return play(args);
 }

@@ -9,9 +9,12 @@
 #include "platform/content.h"
 #include "platform/effects.h"
 #include "platform/log.h"
+#include "platform/replay_recorder.h"
 #include "platform/scene.h"
+#include "platform/services/launch.h"
 #include "platform/services/local.h"
 #include "platform/store.h"
+#include "run/run_replays.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
 #include "platform/desktop/app.h"
@@ -19,12 +22,72 @@
 
 namespace vorsilt::cli {
 
+#ifdef VORSILT_HAVE_DESKTOP
+namespace {
+
+// `play --replay FILE`: the recorded run in the window, in a world of its own with a
+// record in memory (the replay brings the record the run started from).
+int watchReplay(const Args& a) {
+    const std::string file = a.get("--replay");
+    engine::Replay replay;
+    std::string error;
+    if (!engine::readReplayFile(file, replay, error)) {
+        std::fprintf(stderr, "vorsilt play: %s\n", error.c_str());
+        return 1;
+    }
+    const std::string dir = a.get("--content", defaultContentDir());
+    engine::desktop::Desktop desk;  // outlives the world, as in a game's session
+    engine::Content content;
+    std::vector<std::string> errors;
+    engine::World world;
+    world.app().platform = "desktop";
+    if (!loadGameContent(world, content, dir, errors)) {
+        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+        return 1;
+    }
+    const std::string refused = replays::refusal(replay, world.app().contentHash);
+    if (!refused.empty() || !world.hasScene(replay.scene)) {
+        std::fprintf(stderr, "vorsilt play: %s cannot be shown: %s\n", file.c_str(),
+                     refused.empty() ? ("this game has no scene '" + replay.scene + "'").c_str() : refused.c_str());
+        return 4;
+    }
+    if (!desk.open({}, &error)) {
+        std::fprintf(stderr, "vorsilt play: cannot open a window (%s); `vorsilt replay` checks it without one\n",
+                     error.c_str());
+        return 1;
+    }
+    long long frames = -1;
+    if (!intOption(a, "--frames", 1, std::numeric_limits<int>::max(), frames, error)) return badUsage("play", error);
+    std::unique_ptr<engine::ReplayPlayer> player;
+    engine::desktop::RunOptions run;
+    run.frames = frames;  // window frames, whatever the replay's pace
+    run.screenshot = a.get("--screenshot");
+    run.playback.start = [&](engine::World& w) -> engine::ReplayPlayer& {
+        player = std::make_unique<engine::ReplayPlayer>(w, replay);
+        return *player;
+    };
+    engine::logLine("replay: " + file + " (seed " + std::to_string(replay.seed) + ", " + replay.ship + ", " +
+                    std::to_string(static_cast<long long>(replay.seconds())) +
+                    " s); Right or F: faster, Left: slower, Space: pause");
+    const int code = desk.run(world, engine::ArtLibrary::shared(), run);
+    player.reset();
+    return code;
+}
+
+}  // namespace
+#endif
+
 int play(const Args& a) {
 #ifndef VORSILT_HAVE_DESKTOP
     (void)a;
     std::fprintf(stderr, "vorsilt play: this build has no desktop window; try `vorsilt sim`\n");
     return 1;
 #else
+    if (a.has("--replay")) {
+        for (const char* other : {"--scene", "--seed", "--touch-script", "--bot", "--record-dir"})
+            if (a.has(other)) return badUsage("play", std::string("--replay shows a recorded run; ") + other + " cannot change it");
+        return watchReplay(a);
+    }
     long long seed = 1, frames = -1;
     std::string argError;
     if (!intOption(a, "--seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), seed,
@@ -71,6 +134,12 @@ int play(const Args& a) {
     std::string recordDir = a.get("--record-dir", engine::Store::defaultRecordDir());
     if (!recordDir.empty()) config.store = engine::Store::openSqlite(recordDir);
     else engine::logLine("record: no home folder to keep it in; this session's record is not kept");
+    // Board entries left unchecked (the game closed before their check ended, or they
+    // came from the simulator) are checked now, before this session's world plays.
+    if (config.store) replays::checkBoard(*config.store, dir);
+    const std::string self = engine::ownProgram();
+    if (!self.empty()) replays::setViewer(replays::processViewer(self, dir));
+    else engine::logLine("replay: cannot find this program's own file; board entries are checked at the next start");
     engine::World world(std::move(config));
     world.app().platform = "desktop";
     if (!loadGameContent(world, content, dir, errors)) {
@@ -94,7 +163,11 @@ int play(const Args& a) {
         }
         run.driver = [&bot](engine::World& w, long long) { bot->playFrame(w); };
     }
-    return desk.run(world, engine::ArtLibrary::shared(), run);
+    const int code = desk.run(world, engine::ArtLibrary::shared(), run);
+    // Checks still running are left to the system (their entries are checked again at the
+    // next start), and none is started while the world goes.
+    replays::setViewer({});
+    return code;
 #endif
 }
 

@@ -6,10 +6,13 @@
 #include "game.h"
 #include "platform/content.h"
 #include "platform/log.h"
+#include "platform/replay_recorder.h"
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "powerups/player_ship_manager.h"
 #include "run/keys.h"
+#include "run/run_replays.h"
+#include "run/tags.h"
 
 namespace vorsilt::cli {
 
@@ -26,6 +29,16 @@ int sim(const Args& a) {
     if (a.has("--ship") && !PlayerShipManager::isShip(ship)) {
         std::fprintf(stderr, "vorsilt sim: --ship '%s' is not one of the seven ships "
                              "(Alpha, Beta, Zeta, Omicron, Iota, Mu, Rho)\n", ship.c_str());
+        return 2;
+    }
+    const std::string daily = a.get("--daily");
+    if (a.has("--daily") && !replays::isDate(daily)) {
+        std::fprintf(stderr, "vorsilt sim: --daily takes a date written YYYY-MM-DD, not '%s'\n", daily.c_str());
+        return 2;
+    }
+    if (a.has("--daily") && a.has("--ship")) {
+        std::fprintf(stderr, "vorsilt sim: the daily challenge is flown in %s; --ship cannot change it\n",
+                     replays::kDailyShip);
         return 2;
     }
     std::string scene = a.get("--scene", "sc_Game");
@@ -67,9 +80,13 @@ int sim(const Args& a) {
     }
     world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
     const double dt = 1.0 / 60.0;
+    if (!daily.empty()) replays::armDaily(daily);
     world.loadScene(scene);
     world.frame(dt);
     for (long long run = 0; run < runs; ++run) {
+        // A run that starts from the menu plays the challenge; so does the first when the
+        // simulator opens on the run's scene.
+        if (!daily.empty() && world.scene().name() != names::sc_Game) replays::armDaily(daily);
         driver->beginRun(world, static_cast<int>(run));
         long long frames = 0;
         const long long limit = static_cast<long long>(maxSeconds / dt);
@@ -84,12 +101,17 @@ int sim(const Args& a) {
         line["frames"] = frames;
         line["simSeconds"] = static_cast<double>(frames) * dt;
         line["timedOut"] = frames >= limit;
+        if (!daily.empty()) line["daily"] = daily;
         driver->describeRun(world, line);
         std::printf("%s\n", line.dump().c_str());
         std::fflush(stdout);
     }
     // Whatever the runs earned must reach the record; a record that cannot be saved fails the command.
     engine::Store& store = world.store();
+    // A run still going is cut short here, as a closed window would; then the runs that
+    // made the board are checked, now that none is playing.
+    if (auto* recorder = world.system<engine::ReplayRecorder>()) recorder->endRun();
+    replays::checkBoard(store, a.get("--content", defaultContentDir()));
     if (!store.flush()) {
         std::fprintf(stderr, "vorsilt sim: the record could not be saved (%s); this session's progress is lost\n",
                      store.lastError().c_str());

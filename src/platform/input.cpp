@@ -13,7 +13,29 @@ Input::Finger* Input::finger(int id) {
     return nullptr;
 }
 
+void Input::report(const Event& e) {
+    switch (e.kind) {
+        case Event::Down: fingerDown(e.fingerId, e.position); break;
+        case Event::Move: fingerMove(e.fingerId, e.position); break;
+        case Event::Up: fingerUp(e.fingerId); break;
+        case Event::CancelAll: cancelAllFingers(); break;
+        case Event::KeyDown: setKey(e.text, true); break;
+        case Event::KeyUp: setKey(e.text, false); break;
+        case Event::Type: typeText(e.text); break;
+        case Event::Backspace: typeBackspace(); break;
+        case Event::Return: typeReturn(); break;
+    }
+}
+
+void Input::restore(State s) {
+    fingers_ = std::move(s.fingers);
+    keys_ = std::move(s.keys);
+    pendingText_ = std::move(s.pendingText);
+    log_ = std::move(s.pendingEvents);
+}
+
 void Input::fingerDown(int id, Vec2 pixels) {
+    log_.push_back({Event::Down, id, pixels, {}});
     if (Finger* f = finger(id)) {  // a second down without an up: treat as a move
         f->position = pixels;
         return;
@@ -22,14 +44,17 @@ void Input::fingerDown(int id, Vec2 pixels) {
 }
 
 void Input::fingerMove(int id, Vec2 pixels) {
+    log_.push_back({Event::Move, id, pixels, {}});
     if (Finger* f = finger(id)) f->position = pixels;
 }
 
 void Input::fingerUp(int id) {
+    log_.push_back({Event::Up, id, {}, {}});
     if (Finger* f = finger(id)) f->down = false;
 }
 
 void Input::cancelAllFingers() {
+    log_.push_back({Event::CancelAll, 0, {}, {}});
     for (auto& f : fingers_)
         if (f.down) {
             f.down = false;
@@ -51,6 +76,7 @@ const Input::Key* Input::findKey(std::string_view name) const {
 }
 
 void Input::setKey(std::string_view name, bool down) {
+    log_.push_back({down ? Event::KeyDown : Event::KeyUp, 0, {}, std::string(name)});
     Key& k = key(name);
     if (down && !k.down) k.pressedSinceFrame = true;
     k.down = down;
@@ -87,10 +113,13 @@ void Input::beginFrame() {
     // Swap keeps both buffers' capacity: typing allocates nothing once warmed up.
     textEntries_.swap(pendingText_);
     pendingText_.clear();
+    frameEvents_.swap(log_);
+    log_.clear();
 }
 
 void Input::typeText(std::string_view utf8) {
     if (utf8.empty()) return;
+    log_.push_back({Event::Type, 0, {}, std::string(utf8)});
     if (!pendingText_.empty() && pendingText_.back().kind == TextEntry::Characters) {
         pendingText_.back().text.append(utf8);
         return;
@@ -98,9 +127,15 @@ void Input::typeText(std::string_view utf8) {
     pendingText_.push_back({TextEntry::Characters, std::string(utf8)});
 }
 
-void Input::typeBackspace() { pendingText_.push_back({TextEntry::Backspace, {}}); }
+void Input::typeBackspace() {
+    log_.push_back({Event::Backspace, 0, {}, {}});
+    pendingText_.push_back({TextEntry::Backspace, {}});
+}
 
-void Input::typeReturn() { pendingText_.push_back({TextEntry::Return, {}}); }
+void Input::typeReturn() {
+    log_.push_back({Event::Return, 0, {}, {}});
+    pendingText_.push_back({TextEntry::Return, {}});
+}
 
 bool Input::getKey(std::string_view name) const {
     const Key* k = findKey(name);

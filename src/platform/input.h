@@ -20,6 +20,17 @@ struct Touch {
 
 class Input {
 public:
+    // One report as the backend made it, kept so a run's input can be written down and fed
+    // again exactly (replays).
+    struct Event {
+        enum Kind : unsigned char { Down, Move, Up, CancelAll, KeyDown, KeyUp, Type, Backspace, Return } kind = Down;
+        int fingerId = 0;
+        Vec2 position;
+        std::string text;  // the key's name, or the characters typed
+    };
+    // Makes the report `e` describes.
+    void report(const Event& e);
+
     // ---- what the backend reports, at any time between frames ----
     void fingerDown(int id, Vec2 pixels);
     void fingerMove(int id, Vec2 pixels);
@@ -45,6 +56,9 @@ public:
     // The first finger doubles as the mouse for the interface toolkit.
     bool anyFingerDown() const;
 
+    // The reports the frame's phases were made from, in order.
+    const std::vector<Event>& frameEvents() const { return frameEvents_; }
+
     struct TextEntry {
         enum Kind { Characters, Backspace, Return } kind = Characters;
         std::string text;  // for Characters
@@ -52,7 +66,6 @@ public:
     // What was typed since the last frame.
     const std::vector<TextEntry>& textEntries() const { return textEntries_; }
 
-private:
     struct Finger {
         int id;
         Vec2 position;
@@ -69,6 +82,17 @@ private:
         bool frameDown = false;          // what this frame sees
         bool prevFrameDown = false;
     };
+    // Everything the next frame's phases depend on, so a replay can start mid-session.
+    struct State {
+        std::vector<Finger> fingers;
+        std::vector<Key> keys;
+        std::vector<TextEntry> pendingText;
+        std::vector<Event> pendingEvents;
+    };
+    State state() const { return {fingers_, keys_, pendingText_, log_}; }
+    void restore(State s);
+
+private:
     Finger* finger(int id);
     Key& key(std::string_view name);
     const Key* findKey(std::string_view name) const;
@@ -78,6 +102,7 @@ private:
     std::vector<Key> keys_;
     std::vector<TextEntry> pendingText_;
     std::vector<TextEntry> textEntries_;
+    std::vector<Event> log_, frameEvents_;
 };
 
 // Scripted input, one event a line (tests, `--touch-script`, the simulator):

@@ -170,6 +170,11 @@ void PhysicsSystem::applyLayers(const PhysicsLayers& layers) {
     for (auto [a, b] : layers.contacts) triggers_.setLayerContacts(a, b, true);
 }
 
+void PhysicsSystem::sceneUnloaded(World&) {
+    events_.clear();
+    triggers_.recycle();
+}
+
 void PhysicsSystem::physicsStep(World&) {
     const float dt = Time::kPhysicsStep;
     // Bodies: game code may have moved the object or changed the velocity since.

@@ -88,6 +88,7 @@ class PhysicsSystem final : public WorldSystem {
 public:
     explicit PhysicsSystem(World& world);
     void physicsStep(World& world) override;
+    void sceneUnloaded(World& world) override;
     void applyLayers(const PhysicsLayers& layers);
     phys::TriggerWorld& triggers() { return triggers_; }
     // Colliders whose shapes contain the point (after the last step).

@@ -340,6 +340,15 @@ ColliderId TriggerWorld::createCollider(const ColliderDef& def) {
     return {slot + 1, c.generation};
 }
 
+void TriggerWorld::recycle() {
+    if (colliderLive_ != 0 || bodyLive_ != 0) return;
+    // Taken from the back: the lowest slot first, as a new world grows them.
+    std::sort(cFree_.begin(), cFree_.end(), std::greater<>());
+    std::sort(bFree_.begin(), bFree_.end(), std::greater<>());
+    prevPairs_.clear();
+    curPairs_.clear();
+}
+
 bool TriggerWorld::destroyCollider(ColliderId id) {
     int32_t s = colliderSlot(id);
     if (s < 0) return refuse("destroyCollider: unknown or destroyed collider");

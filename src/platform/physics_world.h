@@ -150,6 +150,11 @@ public:
     uint32_t bodyCount() const { return bodyLive_; }
     uint32_t colliderCount() const { return colliderLive_; }
 
+    // With nothing left alive (a scene change), hands slots out again in the order a new
+    // world would and forgets the last step's contacts, so what follows plays the same as
+    // in a new world (replays rely on it). Does nothing while anything is alive.
+    void recycle();
+
 private:
     static constexpr uint32_t kNone = 0xffffffffu;
 

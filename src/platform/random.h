@@ -12,6 +12,8 @@ public:
     explicit Random(uint64_t seed = 1) { setSeed(seed); }
     void setSeed(uint64_t seed);
     uint64_t seed() const { return seed_; }
+    // Where the sequence stands (two generators agree on every later draw when it matches).
+    uint64_t state() const { return state_ ^ (inc_ * 0x9e3779b97f4a7c15ULL); }
 
     uint32_t next();
     // Whole number in [minInclusive, maxExclusive); min when the range is empty.

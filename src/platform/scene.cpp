@@ -83,6 +83,8 @@ void World::setServices(std::unique_ptr<Services> s) {
 }
 
 World::~World() {
+    g_current = this;
+    for (WorldSystem* s : systems_) s->sceneEnding(*this, true);
     // Tear the scene down with its callbacks, then drop the templates quietly.
     for (auto& o : scene_->objects_)
         if (!o->parent()) destroy(*o);
@@ -570,6 +572,7 @@ void World::applySceneChange() {
         logLine("Scene '" + name + "' is not known; staying in '" + scene_->name() + "'");
         return;
     }
+    for (WorldSystem* s : systems_) s->sceneEnding(*this, false);
     for (auto& o : scene_->objects_)
         if (!o->parent()) destroy(*o);
     processDestroys();
@@ -577,6 +580,7 @@ void World::applySceneChange() {
     for (WorldSystem* s : systems_) s->sceneUnloaded(*this);
     scene_->name_ = name;
     time_.timeSinceLevelLoad = 0;
+    for (WorldSystem* s : systems_) s->sceneStarting(*this);
     beginBuild();
     it->second(*this);
     endBuild();
@@ -596,6 +600,7 @@ void World::frame(double realSeconds) {
     time_.unscaledTime += real;
     time_.time += time_.deltaTime;
     time_.timeSinceLevelLoad += time_.deltaTime;
+    for (WorldSystem* s : systems_) s->frameStarted(*this, real);
 
     // Physics steps in scaled time.
     physicsAccumulator_ += time_.deltaTime;

@@ -52,6 +52,12 @@ public:
     virtual void update(World&) {}        // after routines resume, before onLateFrame
     virtual void render(World&) {}        // after onLateFrame
     virtual void sceneUnloaded(World&) {}
+    // After the frame's input is read and its clocks advanced, before anything runs.
+    virtual void frameStarted(World&, double /*realSeconds*/) {}
+    // The current scene is about to go (a scene change, or the world's end): it is intact.
+    virtual void sceneEnding(World&, bool /*worldEnding*/) {}
+    // The next scene is named and the old one gone; nothing of the new one is built yet.
+    virtual void sceneStarting(World&) {}
 };
 
 // Engine modules (physics, tweens, animators, widgets...) register a factory, so every
@@ -91,6 +97,12 @@ public:
     Application& app() { return app_; }
     float timeScale() const { return time_.timeScale; }
     void setTimeScale(float s) { time_.timeScale = s < 0 ? 0 : s; }
+    // The clocks and the physics step's carry, as a replay needs them to start mid-session.
+    double physicsCarry() const { return physicsAccumulator_; }
+    void restoreClocks(const Time& t, double physicsCarry) {
+        time_ = t;
+        physicsAccumulator_ = physicsCarry;
+    }
 
     // ---- the frame ----
     // One frame that took `realSeconds` of real time (capped at 1/3 s).

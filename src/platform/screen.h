@@ -1,5 +1,6 @@
 #pragma once
 // Facts about the screen and the application that game code may read.
+#include <cstdint>
 #include <string>
 
 #include "platform/math.h"
@@ -31,6 +32,7 @@ struct Application {
     std::string platform = "headless";  // "desktop", "web", "android", "headless"
     bool quitRequested = false;
     bool focused = true;
+    uint64_t contentHash = 0;  // of the content files loaded (replays name what they ran on)
 };
 
 }  // namespace engine

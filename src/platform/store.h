@@ -146,6 +146,11 @@ public:
     // Changes that have not reached the backend yet.
     bool pending() const { return deleteAll_ || !dirty_.empty(); }
     bool persistent() const { return backend_ != nullptr; }
+    // The folder the record is kept in (what sits beside it, such as replays, goes there);
+    // empty for a record in memory.
+    const std::string& directory() const { return directory_; }
+    // For a backend that keeps files beside the record some other way (the browser's).
+    void setDirectory(std::string dir) { directory_ = std::move(dir); }
     // Why this store keeps nothing after the session (a read-only or unusable record);
     // empty when it saves, or was meant to live in memory.
     const std::string& whyNotKept() const { return whyNotKept_; }
@@ -178,6 +183,7 @@ private:
     std::unique_ptr<StoreBackend> backend_;
     StoreLog log_;
     std::string lastError_;
+    std::string directory_;
     std::string whyNotKept_;
     std::size_t count_ = 0;
     std::uint64_t revision_ = 0;

@@ -727,7 +727,9 @@ std::unique_ptr<Store> Store::openSqlite(const std::string& dir, StoreLog log) {
     for (const std::string& note : opened.notes) say(log, note);
     if (opened.status != Status::Ok)
         return inMemory("cannot open " + file.string() + " (" + opened.reason + ")");
-    return std::make_unique<Store>(std::move(opened.backend), std::move(log));
+    auto store = std::make_unique<Store>(std::move(opened.backend), std::move(log));
+    store->directory_ = dir;
+    return store;
 }
 
 RecordView Store::view(const std::string& dir) {

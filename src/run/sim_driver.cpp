@@ -8,6 +8,7 @@
 #include "platform/scene.h"
 #include "platform/store.h"
 #include "platform/widgets/button.h"
+#include "platform/widgets/pointer.h"
 #include "powerups/power_up_manager.h"
 #include "progression/acheivements.h"
 #include "run/bot_driver.h"
@@ -56,6 +57,8 @@ public:
         wantRun_ = true;
         pressWait_ = 0;
         finger_ = false;
+        tapping_ = false;
+        runFrames_ = 0;
         kinds_.clear();
         if (bot_) bot_->beginRun(w.random().seed(), runIndex);
     }
@@ -75,12 +78,27 @@ public:
         if (!started_) countKillsFrom(w);
         started_ = true;
         wantRun_ = false;
+        // The run's first frame brings up what it shows first (the how-to-play panel).
+        if (++runFrames_ < 2) return;
         menuFrames_ = 0;
-        // Close the how-to-play panel as a player would.
+        // Close the how-to-play panel as a player would: lift the finger and tap its button
+        // (through the input, so a replay of the run sees the same).
         if (engine::Object* how = w.find("HowToPlay")) {
             std::vector<engine::Button*> buttons;
             how->getComponentsInChildren(buttons);
-            if (!buttons.empty()) buttons.front()->press();
+            if (!buttons.empty()) {
+                if (finger_) {
+                    w.input().fingerUp(0);
+                    finger_ = false;
+                } else if (!tapping_) {
+                    w.input().fingerDown(0, engine::screenCenterOf(buttons.front()->object()));
+                    tapping_ = true;
+                } else {
+                    w.input().fingerUp(0);
+                    tapping_ = false;
+                }
+                return;
+            }
         }
         if (!finger_) {
             engine::Vec2 px{w.screen().width * 0.5f, w.screen().height * 0.3f};
@@ -157,6 +175,8 @@ private:
     bool wantRun_ = false;  // press the menu's start button when it shows
     int pressWait_ = 0;     // frames until the start button may be pressed again
     bool finger_ = false;
+    bool tapping_ = false;  // a tap on the how-to-play panel's button is under way
+    int runFrames_ = 0;
     engine::Vec2 fingerAt_;
     int menuFrames_ = 0;
     std::vector<std::pair<std::string, int>> kinds_;  // kind -> its kill counter at run start

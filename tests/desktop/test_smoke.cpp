@@ -1,5 +1,6 @@
 // The whole desktop front end, as CI sees it: `vorsilt play` in a virtual display with
-// Mesa's software renderer, a scripted run, the last frame written as a PNG.
+// Mesa's software renderer, a scripted run, the last frame written as a PNG; then that
+// run's replay checked headless and shown in the window.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -152,5 +153,20 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
     };
     EXPECT_GT(darkIn(20, 200, 20, 90), 100);
     EXPECT_LT(darkIn(20, 200, 870, 940), 10);
+
+    // The window's run, cut short by --frames, left its replay: it plays again headless to
+    // the same end, and shows in the window.
+    const std::string replay = (dir / "record" / "replays" / "run-000000.vrpl").string();
+    ASSERT_TRUE(fs::exists(replay)) << output;
+    const std::string check = std::string(VORSILT_BINARY) + " replay " + replay + " --json > " + log + " 2>&1";
+    EXPECT_EQ(std::system(check.c_str()), 0) << readAll(log);
+    const std::string shown = (dir / "replay.png").string();
+    const std::string watch = std::string("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 ") +
+                              "xvfb-run -a -s \"-screen 0 1024x1024x24\" " + VORSILT_BINARY + " play --replay " + replay +
+                              " --frames 30 --screenshot " + shown + " > " + log + " 2>&1";
+    ASSERT_EQ(std::system(watch.c_str()), 0) << watch << "\n" << readAll(log);
+    Picture q;
+    ASSERT_TRUE(load(shown, q)) << shown;
+    EXPECT_EQ(q.width, 540);
     fs::remove_all(dir);
 }

@@ -53,9 +53,15 @@ Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
     Played p;
     if (!driver) return p;
     bool fingerWasDown = false;
+    int tapFrames = 0;
     world.setInputHook([&](World& w) {
         // What the previous frame saw: once down, the finger stays until the ship is lost.
-        if (w.scene().name() == "sc_Game" && !LossConditions::hasLost) {
+        // The finger's first touch taps the how-to-play panel away (that lift is no pause).
+        if (w.find("HowToPlay")) tapFrames = 2;
+        if (tapFrames > 0) {
+            --tapFrames;
+            fingerWasDown = false;
+        } else if (w.scene().name() == "sc_Game" && !LossConditions::hasLost) {
             const bool down = w.input().touchCount() > 0 && w.input().getTouch(0).phase != TouchPhase::Ended &&
                               w.input().getTouch(0).phase != TouchPhase::Canceled;
             if (fingerWasDown && !down) ++p.fingerLifts;

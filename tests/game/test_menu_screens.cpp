@@ -42,8 +42,8 @@ struct Overlay {
 };
 const Overlay kOverlays[] = {
     {"Canvas/Title/MissionsButton", "Canvas/MissionsPanel"}, {"Canvas/Title/StatsButton", "Canvas/Statistics"},
-    {"Canvas/Title/SettingsButton", "Canvas/Settings"},      {"Canvas/Title/DailyButton", "Canvas/DailyRewards"},
-    {"Canvas/Title/DiamondsButton", "Canvas/DiamondShop"},
+    {"Canvas/Title/SettingsButton", "Canvas/Settings"},      {"Canvas/Title/DailyButton", "Canvas/DailyChallenge"},
+    {"Canvas/Title/DiamondsButton", "Canvas/DiamondShop"},   {"Canvas/Title/LeaderboardButton", "Canvas/Scores"},
 };
 
 class MenuScreens : public ::testing::Test {
@@ -136,6 +136,18 @@ TEST_F(MenuScreens, TheBackKeyGoesBackOneLevelFromEveryScreen) {
         EXPECT_FALSE(shown(overlay.root));
         EXPECT_TRUE(shown("Canvas/Title"));
     }
+
+    // The reward calendar opened from the Daily screen goes back to it, then the title.
+    openMenu();
+    press("Canvas/Title/DailyButton");
+    press("Canvas/DailyChallenge/Panel/Rewards");
+    ASSERT_TRUE(shown("Canvas/DailyRewards"));
+    back();
+    EXPECT_FALSE(shown("Canvas/DailyRewards"));
+    EXPECT_TRUE(shown("Canvas/DailyChallenge"));
+    back();
+    EXPECT_FALSE(shown("Canvas/DailyChallenge"));
+    EXPECT_TRUE(shown("Canvas/Title"));
 
     // The workshop: the themes tab goes back to the ships tab, the ships tab to the title;
     // the diamond shop opened over a tab closes alone.

@@ -124,9 +124,19 @@ TEST_F(MenuWalk, ANewPlayerCanReachEveryScreenPlayBuyChangeSettingsAndReset) {
     ASSERT_TRUE(shown("Canvas/Title"));
     visit("Canvas/Title/MissionsButton", "Canvas/MissionsPanel", "Canvas/MissionsPanel/Close");
     visit("Canvas/Title/StatsButton", "Canvas/Statistics", "Canvas/Statistics/Panel/Close");
-    visit("Canvas/Title/DailyButton", "Canvas/DailyRewards", "Canvas/DailyRewards/Panel/Close");
+    // Daily: today's challenge, with the reward calendar one press further.
+    press("Canvas/Title/DailyButton");
+    ASSERT_TRUE(shown("Canvas/DailyChallenge"));
+    visit("Canvas/DailyChallenge/Panel/Rewards", "Canvas/DailyRewards", "Canvas/DailyRewards/Panel/Close");
+    press("Canvas/DailyChallenge/Panel/Close");
+    EXPECT_FALSE(shown("Canvas/DailyChallenge"));
+    // Scores: the board of best runs, with the game service's leaderboards one press further.
     press("Canvas/Title/LeaderboardButton");
+    ASSERT_TRUE(shown("Canvas/Scores"));
+    press("Canvas/Scores/Panel/Leaderboards");
     EXPECT_EQ(FakeServices::of(world.services()).gameService.leaderboardsShown.size(), 1u);
+    press("Canvas/Scores/Panel/Close");
+    EXPECT_FALSE(shown("Canvas/Scores"));
 
     // The diamond shop's advert pays its diamonds.
     press("Canvas/Title/DiamondsButton");

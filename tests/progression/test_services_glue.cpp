@@ -278,7 +278,10 @@ TEST_F(ServicesGlueTest, MenuContentRoutesTheServiceButtons) {
         world.frames(2, kFrame);
     };
     press("End", "LeaderboardButton");
+    EXPECT_TRUE(canvas->findChild("Scores")->activeSelf()) << "the end panel's Scores shows the board";
+    press("Scores", "Panel/Leaderboards");
     EXPECT_EQ(fake.gameService.leaderboardsShown.size(), 1u);
+    canvas->findChild("Scores")->setActive(false);
     press("End", "ShareButton");
     EXPECT_EQ(fake.sharing.shares.size(), 1u);
     press("End", "RateButton");

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -37,6 +38,8 @@ private:
     void loseFocus();
     void regainFocus();
     void pace(double frameStart);
+    int playBack(double realSeconds);
+    void playbackKey(const SDL_KeyboardEvent& key);
 
     Window& window_;
     World& world_;
@@ -54,6 +57,8 @@ private:
     bool vsyncPaces_ = true;  // until swaps turn out not to wait
     int quickSwaps_ = 0;
     int width_ = 0, height_ = 0;
+    ReplayPlayer* player_ = nullptr;  // when showing a replay
+    ReplayPace pace_;
 };
 
 Session::~Session() {
@@ -72,7 +77,8 @@ void Session::syncSize() {
     if (w == width_ && h == height_) return;
     width_ = w;
     height_ = h;
-    world_.screen().setSize(w, h);
+    // A replay keeps the screen it was recorded on: its touches are in those pixels.
+    if (!options_.playingBack()) world_.screen().setSize(w, h);
     system_.setTargetSize(w, h);
 }
 
@@ -128,6 +134,12 @@ void Session::handle(const SDL_Event& e) {
                 default: break;
             }
             return;
+        case SDL_KEYDOWN:
+            if (options_.playingBack()) {
+                playbackKey(e.key);
+                return;
+            }
+            [[fallthrough]];
         default:
             // Scripted and bot runs must not hear the real mouse: they replay exactly.
             if (options_.interactive()) input_.handle(e, world_.input());
@@ -172,6 +184,30 @@ void Session::pace(double frameStart) {
     }
 }
 
+void Session::playbackKey(const SDL_KeyboardEvent& key) {
+    if (key.repeat) return;
+    const double before = pace_.speed();
+    switch (key.keysym.sym) {
+        case SDLK_RIGHT:
+        case SDLK_f: pace_.faster(); break;
+        case SDLK_LEFT: pace_.slower(); break;
+        case SDLK_SPACE:
+            pace_.toggleHold();
+            logLine(pace_.held() ? "replay: paused (Space goes on)" : "replay: playing");
+            return;
+        default: return;
+    }
+    if (pace_.speed() != before) logLine("replay: " + std::to_string(static_cast<int>(pace_.speed())) + "x speed");
+}
+
+// Returns how many recorded frames it played.
+int Session::playBack(double realSeconds) {
+    const bool wasOver = pace_.over();
+    const int played = pace_.advance(realSeconds, *player_);
+    if (pace_.over() && !wasOver) logLine("replay: over; close the window to leave");
+    return played;
+}
+
 int Session::run(const ArtLibrary& art) {
     std::vector<std::string> errors;
     if (!renderer_.init(art, errors)) {
@@ -200,13 +236,18 @@ int Session::run(const ArtLibrary& art) {
 
     // The scene is in place after a frame of no time; frame 0 of the run (and of the
     // script) is its first real frame.
-    world_.loadScene(options_.scene);
-    world_.frame(0);
+    if (options_.playingBack()) {
+        player_ = &options_.playback.start(world_);
+    } else {
+        world_.loadScene(options_.scene);
+        world_.frame(0);
+    }
     system_.attach(world_);
-    world_.setInputHook([this](World& w) {
-        options_.script.apply(frame_, w.input());
-        if (options_.driver) options_.driver(w, frame_);
-    });
+    if (!options_.playingBack())
+        world_.setInputHook([this](World& w) {
+            options_.script.apply(frame_, w.input());
+            if (options_.driver) options_.driver(w, frame_);
+        });
 
     double last = seconds();
     while (running_ && !app.quitRequested && (options_.frames < 0 || frame_ < options_.frames)) {
@@ -219,7 +260,12 @@ int Session::run(const ArtLibrary& art) {
         }
         double dt = options_.fixedStep ? kFixedStep : start - last;
         last = start;
-        world_.frame(dt);
+        if (options_.playingBack()) {
+            // Nothing new to show (paused, over, or between recorded frames): draw it again.
+            if (playBack(dt) == 0) system_.redraw();
+        } else {
+            world_.frame(dt);
+        }
         ++frame_;
         bool lastFrame = options_.frames >= 0 && frame_ >= options_.frames;
         if (lastFrame && !options_.screenshot.empty()) break;  // taken below, before the swap

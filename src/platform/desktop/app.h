@@ -16,9 +16,17 @@
 #include "platform/art.h"
 #include "platform/desktop/window.h"
 #include "platform/input.h"
+#include "platform/replay_recorder.h"
 #include "platform/scene.h"
 
 namespace engine::desktop {
+
+// Showing a recorded run instead of playing: the world is fed by the replay, never by
+// the mouse, and its screen stays the recorded one whatever the window's size.
+struct Playback {
+    // Builds the run in the world (instead of `scene`) and returns what plays it.
+    std::function<ReplayPlayer&(World&)> start;
+};
 
 struct RunOptions {
     std::string scene;
@@ -28,8 +36,12 @@ struct RunOptions {
     TouchScript script;      // replayed from the scene's first frame
     // Called before each frame with the frame number (the bot's hands).
     std::function<void(World&, long long frame)> driver;
+    // Set: shows a replay at its recorded pace; Right or F doubles the speed (up to 16x),
+    // Left halves it, Space pauses.
+    Playback playback;
+    bool playingBack() const { return static_cast<bool>(playback.start); }
     // A person plays: real input is read and focus loss pauses.
-    bool interactive() const { return script.events().empty() && !driver; }
+    bool interactive() const { return script.events().empty() && !driver && !playingBack(); }
 };
 
 class Desktop {

@@ -12,6 +12,21 @@ bool launchDetached(const std::vector<std::string>& argv, std::string* error) {
     return false;
 }
 
+// A page starts no programs: what would run in one waits for the next start instead.
+bool ChildProcess::start(const std::vector<std::string>&, std::string* error) {
+    if (error) *error = "a page starts no programs";
+    return false;
+}
+bool ChildProcess::ended(int&) { return false; }
+void ChildProcess::letGo() { id_ = 0; }
+ChildProcess::~ChildProcess() = default;
+ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
+    id_ = other.id_;
+    other.id_ = 0;
+    return *this;
+}
+std::string ownProgram() { return {}; }
+
 Launcher defaultLauncher() {
     return [](const std::vector<std::string>& argv, std::string* error) { return launchDetached(argv, error); };
 }

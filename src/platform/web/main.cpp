@@ -19,6 +19,7 @@
 #include "platform/web/app.h"
 #include "platform/web/page.h"
 #include "platform/web/store_web.h"
+#include "run/run_replays.h"
 
 namespace {
 
@@ -82,6 +83,12 @@ int main() {
     engine::WorldConfig config;
     config.seed = static_cast<uint64_t>(seed);
     config.store = engine::web::openWebStore();
+    // Replays go into the page's persistent folder; unchecked board entries are checked
+    // before the game's world plays (the browser has no second process to do it).
+    if (config.store->persistent()) {
+        config.store->setDirectory(kRecordDir);
+        vorsilt::replays::checkBoard(*config.store, kContentDir);
+    }
     auto* world = new engine::World(std::move(config));
     world->app().platform = "web";
     // The music is made after the first frame, a track a frame (app.cpp).

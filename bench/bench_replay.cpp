@@ -1,0 +1,120 @@
+// Replays: how many bytes a minute of play takes, and how fast a replay plays again
+// headless as a multiple of real time: as `vorsilt replay` and a score server do it
+// (loading the content into a fresh world each time), and the frames alone. The runs are the dodging bot's,
+// seed 1, recorded through the menu as the simulator plays them; the bot moves its finger
+// every frame, as a player's drag does.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "game.h"
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/replay_recorder.h"
+#include "platform/scene.h"
+#include "run/run_replays.h"
+
+namespace {
+
+constexpr int kRuns = 10;
+
+const std::vector<engine::Replay>& recordedRuns() {
+    static const std::vector<engine::Replay> runs = [] {
+        std::vector<engine::Replay> out;
+        engine::LogCapture quiet;
+        engine::WorldConfig cfg;
+        cfg.seed = 1;
+        engine::World world(std::move(cfg));
+        engine::Content content;
+        std::vector<std::string> errors;
+        auto driver = vorsilt::makeSimDriver("default");
+        auto* recorder = world.system<engine::ReplayRecorder>();
+        if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors) || !driver || !recorder)
+            return out;
+        world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
+        world.loadScene("sc_Menu");
+        world.frame(1.0 / 60);
+        for (int run = 0; run < kRuns; ++run) {
+            const long long before = recorder->runsRecorded();
+            driver->beginRun(world, run);
+            for (long long n = 0; n < 60 * 600 && !driver->runOver(world); ++n) world.frame(1.0 / 60);
+            recorder->endRun();
+            if (recorder->runsRecorded() > before) out.push_back(recorder->replay());
+            quiet.clear();
+        }
+        return out;
+    }();
+    return runs;
+}
+
+bool skipWithoutRuns(benchmark::State& state, const std::vector<engine::Replay>& runs) {
+    if (!runs.empty()) return false;
+    state.SkipWithError("no runs recorded");
+    return true;
+}
+
+void BM_ReplayBytesPerMinute(benchmark::State& state) {
+    const auto& runs = recordedRuns();
+    if (skipWithoutRuns(state, runs)) return;
+    double bytes = 0, minutes = 0;
+    for (auto _ : state) {
+        bytes = minutes = 0;
+        for (const engine::Replay& r : runs) {
+            const std::string file = engine::encodeReplay(r);
+            benchmark::DoNotOptimize(file.data());
+            bytes += static_cast<double>(file.size());
+            minutes += r.seconds() / 60;
+        }
+    }
+    state.counters["bytes_per_minute"] = bytes / minutes;
+    state.counters["bytes_per_run"] = bytes / static_cast<double>(runs.size());
+    state.counters["seconds_per_run"] = minutes * 60 / static_cast<double>(runs.size());
+}
+BENCHMARK(BM_ReplayBytesPerMinute)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_ReplayResimulation(benchmark::State& state) {
+    const auto& runs = recordedRuns();
+    if (skipWithoutRuns(state, runs)) return;
+    double played = 0;
+    size_t next = 0, reproduced = 0, checked = 0;
+    for (auto _ : state) {
+        const engine::Replay& r = runs[next++ % runs.size()];
+        const vorsilt::replays::Verdict v = vorsilt::replays::verify(r, vorsilt::defaultContentDir());
+        reproduced += v.reproduced();
+        ++checked;
+        played += r.seconds();
+    }
+    state.counters["times_real_time"] = benchmark::Counter(played, benchmark::Counter::kIsRate);
+    state.counters["reproduced_share"] = static_cast<double>(reproduced) / static_cast<double>(checked);
+}
+BENCHMARK(BM_ReplayResimulation)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+
+// The same without loading the content: only the recorded frames played again.
+void BM_ReplayPlaybackOnly(benchmark::State& state) {
+    const auto& runs = recordedRuns();
+    if (skipWithoutRuns(state, runs)) return;
+    double played = 0;
+    size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::LogCapture quiet;
+        auto world = std::make_unique<engine::World>();
+        engine::Content content;
+        std::vector<std::string> errors;
+        vorsilt::loadGameContent(*world, content, vorsilt::defaultContentDir(), errors);
+        const engine::Replay& r = runs[next++ % runs.size()];
+        state.ResumeTiming();
+        {
+            engine::ReplayPlayer player(*world, r);
+            benchmark::DoNotOptimize(player.finish().worldHash);
+        }
+        state.PauseTiming();
+        world.reset();
+        state.ResumeTiming();
+        played += r.seconds();
+    }
+    state.counters["times_real_time"] = benchmark::Counter(played, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplayPlaybackOnly)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+
+}  // namespace

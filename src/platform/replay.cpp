@@ -1,0 +1,635 @@
+#include "platform/replay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/scene.h"
+
+namespace engine {
+
+namespace {
+
+constexpr char kMagic[4] = {'V', 'R', 'P', 'L'};
+// Caps on what a replay may hold, whatever its counts say.
+constexpr uint64_t kMaxString = 1 << 16;
+constexpr uint64_t kMaxRecordEntries = 1 << 16;
+constexpr uint64_t kMaxListed = 1 << 12;  // fingers, keys, pending text, figures
+constexpr uint64_t kMaxFileBytes = 1ULL << 30;
+constexpr int kMaxScreenSide = 1 << 14;
+
+template <class T, class U> T bitsOf(U v) {
+    static_assert(sizeof(T) == sizeof(U));
+    T t;
+    std::memcpy(&t, &v, sizeof t);
+    return t;
+}
+
+uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
+int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
+
+class Writer {
+public:
+    std::string out;
+    void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
+    void varint(uint64_t v) {
+        while (v >= 0x80) {
+            u8(static_cast<uint8_t>(v | 0x80));
+            v >>= 7;
+        }
+        u8(static_cast<uint8_t>(v));
+    }
+    void sint(int64_t v) { varint(zigzag(v)); }
+    void fixed64(uint64_t v) {
+        for (int i = 0; i < 8; ++i) u8(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void f64(double v) { fixed64(bitsOf<uint64_t>(v)); }
+    void f32(float v) { varint(bitsOf<uint32_t>(v)); }
+    void str(std::string_view s) {
+        varint(s.size());
+        out.append(s);
+    }
+    void flag(bool b) { u8(b ? 1 : 0); }
+};
+
+// Every read checks what is left; the first failure sticks and names itself.
+class Reader {
+public:
+    explicit Reader(std::string_view in) : in_(in) {}
+    bool ok() const { return error_.empty(); }
+    const std::string& error() const { return error_; }
+    size_t left() const { return in_.size() - pos_; }
+    void fail(const std::string& why) {
+        if (error_.empty()) error_ = why + " (at byte " + std::to_string(pos_) + ")";
+    }
+
+    uint8_t u8() {
+        if (!ok()) return 0;
+        if (left() < 1) {
+            fail("truncated");
+            return 0;
+        }
+        return static_cast<uint8_t>(in_[pos_++]);
+    }
+    uint64_t varint() {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 64 && ok(); shift += 7) {
+            uint8_t b = u8();
+            if (shift == 63 && b > 1) break;
+            v |= static_cast<uint64_t>(b & 0x7f) << shift;
+            if (!(b & 0x80)) return v;
+        }
+        fail("a number runs past 64 bits");
+        return 0;
+    }
+    int64_t sint() { return unzigzag(varint()); }
+    uint64_t fixed64() {
+        uint64_t v = 0;
+        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(u8()) << (8 * i);
+        return v;
+    }
+    double f64() { return bitsOf<double>(fixed64()); }
+    float f32() {
+        uint64_t v = varint();
+        if (v > 0xffffffffULL) fail("a 32-bit value is too large");
+        return bitsOf<float>(static_cast<uint32_t>(v));
+    }
+    int32_t i32() {
+        int64_t v = sint();
+        if (v < INT32_MIN || v > INT32_MAX) fail("a 32-bit value is too large");
+        return static_cast<int32_t>(v);
+    }
+    bool flag() {
+        uint8_t b = u8();
+        if (b > 1) fail("a yes/no field holds " + std::to_string(b));
+        return b == 1;
+    }
+    std::string str() {
+        uint64_t n = varint();
+        if (!ok()) return {};
+        if (n > kMaxString || n > left()) {
+            fail(n > left() ? "truncated (a text runs past the end)" : "a text is too long");
+            return {};
+        }
+        std::string s(in_.substr(pos_, static_cast<size_t>(n)));
+        pos_ += static_cast<size_t>(n);
+        return s;
+    }
+    // A count of items of at least `minBytes` each: never more than the bytes left allow,
+    // never more than `cap`.
+    size_t count(const char* what, uint64_t cap, size_t minBytes = 1) {
+        uint64_t n = varint();
+        if (!ok()) return 0;
+        if (n > cap || n > left() / minBytes) {
+            fail(std::string("the count of ") + what + " (" + std::to_string(n) + ") is more than " +
+                 (n > cap ? "a replay may hold" : "the file holds"));
+            return 0;
+        }
+        return static_cast<size_t>(n);
+    }
+
+private:
+    std::string_view in_;
+    size_t pos_ = 0;
+    std::string error_;
+};
+
+bool touchesFinger(Input::Event::Kind k) {
+    return k == Input::Event::Down || k == Input::Event::Move || k == Input::Event::Up;
+}
+
+// A report opens with one byte: its kind (low four bits), the frames since the last
+// report (two bits: 0, 1, 2, or 3 for a number that follows) and, for a finger, its id
+// (two bits: 0, 1, 2, or 3 for a number that follows). A drag is mostly one report a
+// frame of finger 0: the byte and the two coordinates.
+// Where the last touch was and how far it had moved: a drag's next position is guessed
+// to move as far again, and only the miss is written.
+struct Track {
+    int64_t x = 0, y = 0, dx = 0, dy = 0;
+};
+
+void writeEvent(Writer& w, const Input::Event& e, Track& last, uint64_t gap = 0) {
+    const bool finger = touchesFinger(e.kind);
+    const unsigned gapCode = gap < 3 ? static_cast<unsigned>(gap) : 3;
+    const unsigned fingerCode = finger && e.fingerId >= 0 && e.fingerId < 3 ? static_cast<unsigned>(e.fingerId) : finger ? 3 : 0;
+    w.u8(static_cast<uint8_t>(e.kind | gapCode << 4 | fingerCode << 6));
+    if (gapCode == 3) w.varint(gap);
+    if (finger && fingerCode == 3) w.sint(e.fingerId);
+    switch (e.kind) {
+        case Input::Event::Down:
+        case Input::Event::Move:
+        {
+            // Positions by their bit patterns, as the miss of that guess: exact, and small
+            // for a steady drag.
+            const int64_t x = bitsOf<int32_t>(e.position.x), y = bitsOf<int32_t>(e.position.y);
+            w.sint(x - (last.x + last.dx));
+            w.sint(y - (last.y + last.dy));
+            last = {x, y, x - last.x, y - last.y};
+            break;
+        }
+        case Input::Event::KeyDown:
+        case Input::Event::KeyUp:
+        case Input::Event::Type: w.str(e.text); break;
+        default: break;
+    }
+}
+
+Input::Event readEvent(Reader& r, Track& last, uint64_t* gap = nullptr) {
+    Input::Event e;
+    const uint8_t head = r.u8();
+    const uint8_t kind = head & 15;
+    if (kind > Input::Event::Return) {
+        r.fail("unknown input report kind " + std::to_string(kind));
+        return e;
+    }
+    e.kind = static_cast<Input::Event::Kind>(kind);
+    const unsigned gapCode = (head >> 4) & 3, fingerCode = head >> 6;
+    const uint64_t frames = gapCode == 3 ? r.varint() : gapCode;
+    if (gap) *gap = frames;
+    else if (frames != 0) r.fail("a pending input report names a frame");
+    if (touchesFinger(e.kind)) e.fingerId = fingerCode == 3 ? r.i32() : static_cast<int>(fingerCode);
+    else if (fingerCode != 0) r.fail("an input report of no finger names one");
+    auto coordinate = [&r](int64_t guess) {
+        const int64_t miss = r.sint();
+        // Kept in range at every step, so nothing here can overflow.
+        const int64_t bits = miss < INT32_MIN * 4LL || miss > INT32_MAX * 4LL ? INT64_MAX : guess + miss;
+        if (bits < INT32_MIN || bits > INT32_MAX) {
+            r.fail("a position is out of range");
+            return int64_t{0};
+        }
+        return bits;
+    };
+    switch (e.kind) {
+        case Input::Event::Down:
+        case Input::Event::Move: {
+            const int64_t x = coordinate(last.x + last.dx), y = coordinate(last.y + last.dy);
+            e.position = {bitsOf<float>(static_cast<int32_t>(x)), bitsOf<float>(static_cast<int32_t>(y))};
+            if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) r.fail("a touch position is not a number");
+            last = {x, y, x - last.x, y - last.y};
+            break;
+        }
+        case Input::Event::KeyDown:
+        case Input::Event::KeyUp:
+        case Input::Event::Type: e.text = r.str(); break;
+        default: break;
+    }
+    return e;
+}
+
+void writeClocks(Writer& w, const Time& t, double carry) {
+    w.f32(t.timeScale);
+    w.f32(t.deltaTime);
+    w.f32(t.unscaledDeltaTime);
+    for (double d : {t.time, t.unscaledTime, t.timeSinceLevelLoad, t.realtimeSinceStartup, t.physicsTime, carry}) w.f64(d);
+    w.sint(t.frameCount);
+    w.sint(t.physicsStepCount);
+}
+
+void readClocks(Reader& r, Time& t, double& carry) {
+    t.timeScale = r.f32();
+    t.deltaTime = r.f32();
+    t.unscaledDeltaTime = r.f32();
+    for (double* d : {&t.time, &t.unscaledTime, &t.timeSinceLevelLoad, &t.realtimeSinceStartup, &t.physicsTime, &carry})
+        *d = r.f64();
+    t.frameCount = r.sint();
+    t.physicsStepCount = r.sint();
+    for (double d : {double(t.timeScale), double(t.deltaTime), double(t.unscaledDeltaTime), t.time, t.unscaledTime,
+                     t.timeSinceLevelLoad, t.realtimeSinceStartup, t.physicsTime, carry})
+        if (!std::isfinite(d) || d < 0) r.fail("a clock is negative or not a number");
+}
+
+void writeScreen(Writer& w, const Screen& s) {
+    w.sint(s.width);
+    w.sint(s.height);
+    w.f32(s.dpi);
+    w.sint(s.refreshRate);
+    for (float f : {s.safeArea.x, s.safeArea.y, s.safeArea.width, s.safeArea.height}) w.f32(f);
+    w.u8(static_cast<uint8_t>(s.orientation));
+}
+
+void readScreen(Reader& r, Screen& s) {
+    s.width = r.i32();
+    s.height = r.i32();
+    s.dpi = r.f32();
+    s.refreshRate = r.i32();
+    for (float* f : {&s.safeArea.x, &s.safeArea.y, &s.safeArea.width, &s.safeArea.height}) *f = r.f32();
+    uint8_t o = r.u8();
+    if (o > static_cast<uint8_t>(ScreenOrientation::LandscapeRight)) r.fail("unknown screen orientation");
+    if (s.width < 1 || s.height < 1 || s.width > kMaxScreenSide || s.height > kMaxScreenSide)
+        r.fail("the screen size is out of range");
+    for (float f : {s.dpi, s.safeArea.x, s.safeArea.y, s.safeArea.width, s.safeArea.height})
+        if (!std::isfinite(f)) r.fail("the screen's density or safe area is not a number");
+    s.orientation = static_cast<ScreenOrientation>(o);
+}
+
+void writeInput(Writer& w, const Input::State& s) {
+    w.varint(s.fingers.size());
+    for (const auto& f : s.fingers) {
+        w.sint(f.id);
+        for (float v : {f.position.x, f.position.y, f.lastFramePosition.x, f.lastFramePosition.y}) w.f32(v);
+        w.u8(static_cast<uint8_t>(f.down | f.reported << 1 | f.endedShown << 2 | f.canceled << 3));
+    }
+    w.varint(s.keys.size());
+    for (const auto& k : s.keys) {
+        w.str(k.name);
+        w.u8(static_cast<uint8_t>(k.down | k.pressedSinceFrame << 1 | k.frameDown << 2 | k.prevFrameDown << 3));
+    }
+    w.varint(s.pendingText.size());
+    for (const auto& t : s.pendingText) {
+        w.u8(static_cast<uint8_t>(t.kind));
+        w.str(t.text);
+    }
+    w.varint(s.pendingEvents.size());
+    Track last;
+    for (const auto& e : s.pendingEvents) writeEvent(w, e, last);
+}
+
+uint8_t bitsField(Reader& r) {
+    uint8_t b = r.u8();
+    if (b > 15) r.fail("unknown input state flags");
+    return b;
+}
+
+void readInput(Reader& r, Input::State& s) {
+    s = {};
+    size_t n = r.count("fingers", kMaxListed, 6);
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        Input::Finger f{};
+        f.id = r.i32();
+        for (float* v : {&f.position.x, &f.position.y, &f.lastFramePosition.x, &f.lastFramePosition.y}) {
+            *v = r.f32();
+            if (!std::isfinite(*v)) r.fail("a finger's position is not a number");
+        }
+        uint8_t b = bitsField(r);
+        f.down = b & 1;
+        f.reported = b & 2;
+        f.endedShown = b & 4;
+        f.canceled = b & 8;
+        s.fingers.push_back(f);
+    }
+    n = r.count("keys", kMaxListed, 2);
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        Input::Key k;
+        k.name = r.str();
+        uint8_t b = bitsField(r);
+        k.down = b & 1;
+        k.pressedSinceFrame = b & 2;
+        k.frameDown = b & 4;
+        k.prevFrameDown = b & 8;
+        s.keys.push_back(std::move(k));
+    }
+    n = r.count("typed entries", kMaxListed, 2);
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        Input::TextEntry t;
+        uint8_t kind = r.u8();
+        if (kind > Input::TextEntry::Return) r.fail("unknown typed entry kind");
+        t.kind = static_cast<Input::TextEntry::Kind>(kind);
+        t.text = r.str();
+        s.pendingText.push_back(std::move(t));
+    }
+    n = r.count("pending input reports", kMaxListed);
+    Track last;
+    for (size_t i = 0; i < n && r.ok(); ++i) s.pendingEvents.push_back(readEvent(r, last));
+}
+
+void writeRecord(Writer& w, const std::vector<StoreEntry>& record) {
+    w.varint(record.size());
+    for (const auto& e : record) {
+        w.str(e.key);
+        w.u8(static_cast<uint8_t>(e.value.type));
+        switch (e.value.type) {
+            case StoreType::Int: w.sint(e.value.i); break;
+            case StoreType::Float: w.f32(e.value.f); break;
+            case StoreType::String: w.str(e.value.s); break;
+        }
+    }
+}
+
+void readRecord(Reader& r, std::vector<StoreEntry>& record) {
+    record.clear();
+    size_t n = r.count("record entries", kMaxRecordEntries, 3);
+    record.reserve(n);
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        StoreEntry e;
+        e.key = r.str();
+        uint8_t type = r.u8();
+        switch (type) {
+            case 1: e.value = StoreValue::ofInt(r.i32()); break;
+            case 2: e.value = StoreValue::ofFloat(r.f32()); break;
+            case 3: e.value = StoreValue::ofString(r.str()); break;
+            default: r.fail("record entry '" + e.key + "' has unknown type " + std::to_string(type)); break;
+        }
+        record.push_back(std::move(e));
+    }
+}
+
+}  // namespace
+
+uint64_t fnv1a(std::string_view bytes, uint64_t h) {
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
+    return h;
+}
+
+uint64_t Replay::frameCount() const {
+    uint64_t n = 0;
+    for (const auto& s : steps) n += s.count;
+    return n;
+}
+
+double Replay::seconds() const {
+    double t = 0;
+    for (const auto& s : steps) t += s.seconds * s.count;
+    return t;
+}
+
+void Replay::addStep(double seconds) {
+    if (!steps.empty() && steps.back().count < UINT32_MAX &&
+        bitsOf<uint64_t>(steps.back().seconds) == bitsOf<uint64_t>(seconds)) {
+        ++steps.back().count;
+        return;
+    }
+    steps.push_back({1, seconds});
+}
+
+std::string encodeReplay(const Replay& r) {
+    Writer w;
+    w.out.append(kMagic, 4);
+    w.varint(r.format);
+    w.str(r.gameVersion);
+    w.fixed64(r.contentHash);
+    w.fixed64(r.seed);
+    w.str(r.scene);
+    w.str(r.ship);
+    w.str(r.daily);
+    writeScreen(w, r.screen);
+    writeClocks(w, r.clocks, r.physicsCarry);
+    writeInput(w, r.input);
+    writeRecord(w, r.record);
+
+    w.varint(r.steps.size());
+    for (const auto& s : r.steps) {
+        w.varint(s.count);
+        w.f64(s.seconds);
+    }
+    w.varint(r.reports.size());
+    uint64_t frame = 0;
+    Track last;
+    for (const auto& e : r.reports) {
+        writeEvent(w, e.event, last, e.frame - frame);  // reports are in frame order
+        frame = e.frame;
+    }
+    w.varint(r.resizes.size());
+    frame = 0;
+    for (const auto& s : r.resizes) {
+        w.varint(s.frame - frame);
+        frame = s.frame;
+        w.sint(s.width);
+        w.sint(s.height);
+    }
+
+    w.flag(r.ended);
+    w.varint(r.outcome.size());
+    for (const auto& f : r.outcome) {
+        w.str(f.name);
+        w.sint(f.value);
+    }
+    w.fixed64(r.worldHash);
+    w.fixed64(fnv1a(w.out));
+    return std::move(w.out);
+}
+
+bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
+    out = Replay{};
+    if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
+        error = "not a replay (it does not start with VRPL)";
+        return false;
+    }
+    Reader head(bytes.substr(4));
+    uint64_t format = head.varint();
+    if (!head.ok()) {
+        error = "truncated replay (no format version)";
+        return false;
+    }
+    if (format != Replay::kFormat) {
+        error = "replay format version " + std::to_string(format) + " is not supported (this game reads version " +
+                std::to_string(Replay::kFormat) + ")";
+        return false;
+    }
+    if (bytes.size() < 4 + 8 + 1) {
+        error = "truncated replay";
+        return false;
+    }
+    const std::string_view body = bytes.substr(0, bytes.size() - 8);
+    Reader sum(bytes.substr(bytes.size() - 8));
+    if (sum.fixed64() != fnv1a(body)) {
+        error = "damaged replay (its checksum does not match: truncated or altered)";
+        return false;
+    }
+    Reader r(body.substr(4));
+    out.format = static_cast<uint32_t>(r.varint());
+    out.gameVersion = r.str();
+    out.contentHash = r.fixed64();
+    out.seed = r.fixed64();
+    out.scene = r.str();
+    out.ship = r.str();
+    out.daily = r.str();
+    readScreen(r, out.screen);
+    readClocks(r, out.clocks, out.physicsCarry);
+    readInput(r, out.input);
+    readRecord(r, out.record);
+
+    size_t n = r.count("frame time runs", Replay::kMaxFrames, 9);
+    out.steps.reserve(n);
+    uint64_t frames = 0;
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        uint64_t count = r.varint();
+        double seconds = r.f64();
+        if (count == 0 || count > UINT32_MAX || frames + count > Replay::kMaxFrames) {
+            r.fail("a run of frame times is empty or too long");
+            break;
+        }
+        if (!(seconds >= 0 && seconds <= 1)) {
+            r.fail("a frame time is not between 0 and 1 second");
+            break;
+        }
+        frames += count;
+        out.steps.push_back({static_cast<uint32_t>(count), seconds});
+    }
+    n = r.count("input reports", Replay::kMaxFrames * 8);
+    out.reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
+    uint64_t frame = 0;
+    Track last;
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        uint64_t gap = 0;
+        Input::Event e = readEvent(r, last, &gap);
+        frame += gap;
+        if (r.ok() && (gap > frames || frame >= frames)) {
+            r.fail("an input report comes after the last frame");
+            break;
+        }
+        out.reports.push_back({frame, std::move(e)});
+    }
+    n = r.count("screen changes", Replay::kMaxFrames, 3);
+    out.resizes.reserve(n);
+    frame = 0;
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        frame += r.varint();
+        Replay::Resize s{frame, r.i32(), r.i32()};
+        if (frame >= frames || s.width <= 0 || s.height <= 0 || s.width > kMaxScreenSide || s.height > kMaxScreenSide) {
+            r.fail("a screen change is out of range");
+            break;
+        }
+        out.resizes.push_back(s);
+    }
+    out.ended = r.flag();
+    n = r.count("outcome figures", kMaxListed, 2);
+    for (size_t i = 0; i < n && r.ok(); ++i) {
+        ReplayFigure f;
+        f.name = r.str();
+        f.value = r.sint();
+        out.outcome.push_back(std::move(f));
+    }
+    out.worldHash = r.fixed64();
+    if (r.ok() && r.left() != 0) r.fail(std::to_string(r.left()) + " bytes follow the replay");
+    if (!r.ok()) {
+        error = "damaged replay: " + r.error();
+        out = Replay{};
+        return false;
+    }
+    return true;
+}
+
+bool readReplayFile(const std::string& path, Replay& out, std::string& error) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        error = path + ": cannot be read (" + ec.message() + ")";
+        return false;
+    }
+    if (size > kMaxFileBytes) {
+        error = path + ": too large to be a replay";
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    if (!in) {
+        error = path + ": cannot be read";
+        return false;
+    }
+    if (!decodeReplay(ss.str(), out, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    const std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        const std::string bytes = encodeReplay(replay);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            error = temp + ": cannot be written";
+            fs::remove(temp, ec);
+            return false;
+        }
+    }
+    fs::rename(temp, path, ec);
+    if (ec) {
+        error = path + ": cannot be put in place (" + ec.message() + ")";
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string firstDifference(const std::vector<ReplayFigure>& recorded, const std::vector<ReplayFigure>& replayed) {
+    for (size_t i = 0; i < recorded.size(); ++i) {
+        const ReplayFigure& a = recorded[i];
+        const ReplayFigure* b = nullptr;
+        for (const auto& f : replayed)
+            if (f.name == a.name) b = &f;
+        if (!b) return a.name + ": recorded " + std::to_string(a.value) + ", missing from the replayed run";
+        if (b->value != a.value)
+            return a.name + ": recorded " + std::to_string(a.value) + ", replayed " + std::to_string(b->value);
+    }
+    for (const auto& f : replayed) {
+        bool known = false;
+        for (const auto& a : recorded) known = known || a.name == f.name;
+        if (!known) return f.name + ": not recorded, replayed " + std::to_string(f.value);
+    }
+    return {};
+}
+
+uint64_t worldHash(World& world) {
+    uint64_t h = 1469598103934665603ULL;
+    auto mix = [&h](const void* p, size_t n) { h = fnv1a({static_cast<const char*>(p), n}, h); };
+    for (const auto& o : world.scene().objects()) {
+        if (o->isDestroyed()) continue;
+        mix(o->name.data(), o->name.size());
+        const bool active = o->activeInHierarchy();
+        mix(&active, 1);
+        const Vec3 p = o->localPosition(), s = o->localScale();
+        const Quat q = o->localRotation();
+        const float v[10] = {p.x, p.y, p.z, q.x, q.y, q.z, q.w, s.x, s.y, s.z};
+        mix(v, sizeof v);
+    }
+    const uint64_t state = world.random().state();
+    mix(&state, sizeof state);
+    const Time& t = world.time();
+    const double clocks[2] = {t.time, t.realtimeSinceStartup};
+    mix(clocks, sizeof clocks);
+    mix(&t.frameCount, sizeof t.frameCount);
+    return h;
+}
+
+}  // namespace engine

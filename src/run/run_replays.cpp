@@ -1,0 +1,473 @@
+#include "run/run_replays.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "game.h"
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/replay_recorder.h"
+#include "platform/scene.h"
+#include "platform/services/launch.h"
+#include "platform/shared_state.h"
+#include "platform/store.h"
+#include "powerups/power_up_manager.h"
+#include "run/keys.h"
+#include "run/stats.h"
+#include "run/tags.h"
+
+namespace vorsilt::replays {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kNextReplayKey = "replays.next";
+constexpr const char* kDailyStashKey = "daily.stash";
+constexpr const char* kDailyReplayPrefix = "daily.replay.";
+constexpr const char* kRunFilePrefix = "run-";
+constexpr const char* kRunFileSuffix = ".vrpl";
+
+std::string g_armedDaily;  // the challenge the next run plays
+std::string g_runDaily;    // the challenge the run being recorded plays
+
+Viewer g_viewer;
+
+const engine::StoreValue* startValue(const engine::Replay& r, std::string_view key) {
+    for (const auto& e : r.record)
+        if (e.key == key) return &e.value;
+    return nullptr;
+}
+
+int startInt(const engine::Replay& r, std::string_view key) {
+    const engine::StoreValue* v = startValue(r, key);
+    return v && v->type == engine::StoreType::Int ? v->i : 0;
+}
+
+bool isUpgradeKey(std::string_view key) {
+    return key.ends_with("PowerUpOdds") || key.ends_with("PowerUpLevel");
+}
+
+// The run number in "run-000042.vrpl", or -1 for any other name.
+long long runNumber(const std::string& name) {
+    if (!name.starts_with(kRunFilePrefix) || !name.ends_with(kRunFileSuffix)) return -1;
+    const std::string digits = name.substr(4, name.size() - 4 - 5);
+    if (digits.empty() || digits.size() > 12 || !std::all_of(digits.begin(), digits.end(), ::isdigit)) return -1;
+    return std::stoll(digits);
+}
+
+// The last kKeptRuns runs stay, and every replay the record points at however old.
+void prune(const engine::Store& store, const std::string& dir) {
+    std::vector<std::string> pinned;
+    for (const auto& e : store.entries())
+        if (e.key.starts_with(kDailyReplayPrefix) && e.value.type == engine::StoreType::String) pinned.push_back(e.value.s);
+    for (const BoardEntry& e : board(store)) pinned.push_back(e.replay);
+    std::vector<std::pair<long long, fs::path>> runs;
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(dir, ec)) {
+        const long long n = runNumber(f.path().filename().string());
+        if (n >= 0) runs.emplace_back(n, f.path());
+    }
+    if (runs.size() <= static_cast<size_t>(kKeptRuns)) return;
+    std::sort(runs.begin(), runs.end());
+    for (size_t i = 0; i + kKeptRuns < runs.size(); ++i)
+        if (std::find(pinned.begin(), pinned.end(), runs[i].second.filename().string()) == pinned.end())
+            fs::remove(runs[i].second, ec);
+}
+
+void stashForDaily(engine::Store& store) {
+    restoreAfterDaily(store);
+    nlohmann::json stash = nlohmann::json::array();
+    std::vector<std::string> upgrades;
+    for (const auto& e : store.entries()) {
+        if (e.key != keys::shipskin && !isUpgradeKey(e.key)) continue;
+        nlohmann::json row{{"key", e.key}, {"type", static_cast<int>(e.value.type)}};
+        switch (e.value.type) {
+            case engine::StoreType::Int: row["value"] = e.value.i; break;
+            case engine::StoreType::Float: row["value"] = e.value.f; break;
+            case engine::StoreType::String: row["value"] = e.value.s; break;
+        }
+        stash.push_back(std::move(row));
+        if (e.key != keys::shipskin) upgrades.push_back(e.key);
+    }
+    // Written before anything changes, so a crash mid-run loses nothing.
+    store.setString(kDailyStashKey, stash.dump());
+    for (const auto& k : upgrades) store.deleteKey(k);
+    store.setString(keys::shipskin, kDailyShip);
+}
+
+// Puts a run on the board when it beats the last entry (or the board has room); ties go
+// after the older runs. False when it did not make the board.
+bool enterBoard(engine::Store& store, int64_t score, const std::string& file, const engine::Replay& replay) {
+    std::vector<BoardEntry> entries = board(store);
+    auto at = std::find_if(entries.begin(), entries.end(), [score](const BoardEntry& e) { return e.score < score; });
+    if (at == entries.end() && entries.size() >= static_cast<size_t>(kBoardSize)) return false;
+    BoardEntry e;
+    e.score = score;
+    e.replay = file;
+    e.ship = replay.ship;
+    e.daily = replay.daily;
+    e.date = todayUtc();
+    entries.insert(at, std::move(e));
+    if (entries.size() > static_cast<size_t>(kBoardSize)) entries.resize(kBoardSize);
+    setBoard(store, entries);
+    return true;
+}
+
+void keepRun(engine::World& world, const engine::Replay& replay) {
+    engine::Store& store = world.store();
+    if (!replay.daily.empty()) restoreAfterDaily(store);
+    const std::string dir = folder(store);
+    if (dir.empty()) return;  // a record in memory keeps no replays either
+    const int number = std::max(0, store.getInt(kNextReplayKey));
+    store.setInt(kNextReplayKey, number + 1);
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%06d%s", kRunFilePrefix, number, kRunFileSuffix);
+    std::string error;
+    if (!engine::writeReplayFile((fs::path(dir) / name).string(), replay, error)) {
+        engine::logLine("replay: " + error + "; this run's replay is not kept");
+        return;
+    }
+    int64_t score = 0;
+    for (const auto& f : replay.outcome)
+        if (f.name == "score") score = f.value;
+    // A finished run good enough for the board: its replay is the entry's proof.
+    if (replay.ended && enterBoard(store, score, name, replay) && g_viewer.check)
+        g_viewer.check((fs::path(dir) / name).string(), name);
+    if (!replay.daily.empty() && replay.ended) {
+        const std::string bestKey = dailyBestKey(replay.daily);
+        if (!store.hasKey(bestKey) || score > store.getInt(bestKey)) {
+            store.setInt(bestKey, static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX)));
+            store.setString(dailyReplayKey(replay.daily), name);
+        }
+    }
+    prune(store, dir);
+}
+
+// Lets the front end's checks report back while the game runs.
+class BoardChecks final : public engine::WorldSystem {
+public:
+    explicit BoardChecks(engine::World&) {}
+    void update(engine::World& world) override {
+        if (g_viewer.poll) g_viewer.poll(world.store());
+    }
+};
+VORSILT_WORLD_MODULE(1001, BoardChecks);
+
+const int installed = [] {
+    engine::ReplayRunHooks hooks;
+    hooks.runScene = names::sc_Game;
+    hooks.runSeed = [](engine::World& world) -> uint64_t {
+        engine::Store& store = world.store();
+        g_runDaily.clear();
+        if (g_armedDaily.empty()) {
+            restoreAfterDaily(store);
+            return 0;
+        }
+        g_runDaily = g_armedDaily;
+        g_armedDaily.clear();
+        stashForDaily(store);
+        return dailySeed(g_runDaily);
+    };
+    hooks.started = [](engine::World& world, engine::Replay& r) {
+        r.ship = world.store().getString(keys::shipskin, keys::defaultShip);
+        if (!g_runDaily.empty()) r.daily = g_runDaily;
+    };
+    hooks.outcome = [](engine::World& world, const engine::Replay& started) { return outcome(world, started); };
+    hooks.finished = [](engine::World& world, const engine::Replay& r) {
+        g_runDaily.clear();
+        keepRun(world, r);
+    };
+    engine::setReplayRunHooks(std::move(hooks));
+    return 0;
+}();
+
+}  // namespace
+
+void keep(engine::World& world, const engine::Replay& replay) { keepRun(world, replay); }
+
+void setViewer(Viewer viewer) { g_viewer = std::move(viewer); }
+
+Viewer processViewer(const std::string& program, const std::string& contentDir) {
+    struct Check {
+        engine::ChildProcess process;
+        std::string file;
+    };
+    auto running = std::make_shared<std::vector<Check>>();
+    Viewer v;
+    v.watch = [program, contentDir](const std::string& path, std::string& why) {
+        return engine::launchDetached({program, "play", "--replay", path, "--content", contentDir}, &why);
+    };
+    v.check = [program, contentDir, running](const std::string& path, const std::string& file) {
+        Check c{engine::ChildProcess(), file};
+        std::string why;
+        if (c.process.start({program, "replay", path, "--content", contentDir}, &why)) running->push_back(std::move(c));
+        else engine::logLine("replay: " + why + "; the entry is checked at the next start");
+    };
+    v.poll = [running](engine::Store& store) {
+        for (size_t i = 0; i < running->size();) {
+            Check& c = (*running)[i];
+            int code = 0;
+            if (!c.process.ended(code)) {
+                ++i;
+                continue;
+            }
+            if (code >= 0) {  // a check that died says nothing of the run
+                const char* why = code == 0   ? ""
+                                  : code == 3 ? "its figures differ when played again"
+                                  : code == 4 ? "it was refused (other content or another game version)"
+                                              : "its replay cannot be read";
+                if (code != 0) engine::logLine("replay: the board's " + c.file + " does not reproduce: " + why);
+                markEntry(store, c.file,
+                          code == 0   ? BoardEntry::Verified
+                          : code == 4 ? BoardEntry::Refused
+                                      : BoardEntry::Failed,
+                          why);
+            }
+            running->erase(running->begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        return static_cast<int>(running->size());
+    };
+    return v;
+}
+const Viewer& viewer() { return g_viewer; }
+
+std::vector<BoardEntry> board(const engine::Store& store) {
+    std::vector<BoardEntry> out;
+    const nlohmann::json rows = nlohmann::json::parse(store.getString(kBoardKey, "[]"), nullptr, false);
+    if (!rows.is_array()) return out;
+    for (const auto& row : rows) {
+        if (!row.is_object() || !row.contains("score") || !row["score"].is_number_integer() ||
+            !row.contains("replay") || !row["replay"].is_string() || runNumber(row["replay"]) < 0)
+            continue;  // a row that cannot be read, or names anything but a run's replay
+        BoardEntry e;
+        e.score = row["score"].get<int64_t>();
+        e.replay = row["replay"];
+        auto text = [&row](const char* k) {
+            return row.contains(k) && row[k].is_string() ? row[k].get<std::string>() : std::string();
+        };
+        e.ship = text("ship");
+        e.daily = text("daily");
+        e.date = text("date");
+        e.why = text("why");
+        const int check = row.contains("check") && row["check"].is_number_integer() ? row["check"].get<int>() : 0;
+        e.check = check == 1    ? BoardEntry::Verified
+                  : check == -1 ? BoardEntry::Failed
+                  : check == -2 ? BoardEntry::Refused
+                                : BoardEntry::Unchecked;
+        out.push_back(std::move(e));
+        if (out.size() >= static_cast<size_t>(kBoardSize)) break;
+    }
+    return out;
+}
+
+void setBoard(engine::Store& store, const std::vector<BoardEntry>& entries) {
+    if (store.hasKey(kBoardKey) &&
+        !nlohmann::json::parse(store.getString(kBoardKey), nullptr, false).is_array()) {
+        engine::logLine(std::string("record: the scores board cannot be read; kept as ") + kBoardKey + ".damaged");
+        store.setString(std::string(kBoardKey) + ".damaged", store.getString(kBoardKey));
+    }
+    nlohmann::json rows = nlohmann::json::array();
+    for (const BoardEntry& e : entries) {
+        nlohmann::json row{{"score", e.score}, {"replay", e.replay}, {"ship", e.ship}, {"date", e.date},
+                           {"check", static_cast<int>(e.check)}};
+        if (!e.daily.empty()) row["daily"] = e.daily;
+        if (!e.why.empty()) row["why"] = e.why;
+        rows.push_back(std::move(row));
+    }
+    store.setString(kBoardKey, rows.dump());
+}
+
+bool markEntry(engine::Store& store, const std::string& file, BoardEntry::Check check, const std::string& why) {
+    std::vector<BoardEntry> entries = board(store);
+    bool found = false;
+    for (BoardEntry& e : entries)
+        if (e.replay == file) {
+            e.check = check;
+            e.why = check == BoardEntry::Failed || check == BoardEntry::Refused ? why : std::string();
+            found = true;
+        }
+    if (found) setBoard(store, entries);
+    return found;
+}
+
+uint64_t contentHash(const std::string& dir) {
+    std::vector<std::pair<std::string, fs::path>> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->is_regular_file(ec)) files.emplace_back(fs::relative(it->path(), dir, ec).generic_string(), it->path());
+    std::sort(files.begin(), files.end());
+    uint64_t h = engine::fnv1a("vorsilt content");
+    for (const auto& [rel, path] : files) {
+        h = engine::fnv1a(rel, h);
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        const std::string bytes = ss.str();
+        const std::string size = ":" + std::to_string(bytes.size()) + ":";
+        h = engine::fnv1a(bytes, engine::fnv1a(size, h));
+    }
+    return h;
+}
+
+std::string folder(const engine::Store& store) {
+    return store.directory().empty() ? std::string() : (fs::path(store.directory()) / "replays").string();
+}
+
+std::vector<engine::ReplayFigure> outcome(engine::World& world, const engine::Replay& started) {
+    std::vector<engine::ReplayFigure> figures{{"score", Stats::score}, {"timeLived", Stats::timeLived}};
+    // Kills by kind: the rise of the record's kill counters over the run.
+    if (engine::Object* gm = world.find(names::GameManager))
+        if (auto* manager = gm->getComponent<PowerUpManager>())
+            for (const auto& entry : manager->EnemyNamePowerUpDictionary) {
+                const std::string key = keys::killCounter(entry.first);
+                figures.push_back({"kills." + entry.first,
+                                   int64_t{world.store().getInt(key)} - startInt(started, key)});
+            }
+    figures.push_back({"diamondsCollected", Stats::diamondsCollected});
+    figures.push_back({"powerUpsCollected", Stats::powerUpsCollected});
+    figures.push_back({"enemiesDestroyed", Stats::enemiesDestroyed});
+    figures.push_back({"bulletsFired", Stats::bulletsFired});
+    figures.push_back({"voidRushesComplete", Stats::voidRushesComplete});
+    return figures;
+}
+
+std::string refusal(const engine::Replay& replay, uint64_t hash) {
+    if (replay.gameVersion != VORSILT_VERSION)
+        return "it was made by game version " + replay.gameVersion + ", this is " + VORSILT_VERSION +
+               " (another version cannot reproduce it)";
+    if (replay.contentHash != hash) {
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "it was made on other content (%016llx, this game has %016llx)",
+                      static_cast<unsigned long long>(replay.contentHash), static_cast<unsigned long long>(hash));
+        return buf;
+    }
+    if (replay.scene.empty() || replay.frameCount() == 0) return "it holds no run";
+    return {};
+}
+
+Verdict verify(const engine::Replay& replay, const std::string& contentDir) {
+    Verdict v;
+    engine::LogCapture quiet;
+    engine::World world;
+    engine::Content content;
+    std::vector<std::string> errors;
+    if (!loadGameContent(world, content, contentDir, errors)) {
+        v.message = "the content in " + contentDir + " does not load" + (errors.empty() ? "" : ": " + errors.front());
+        return v;
+    }
+    v.message = refusal(replay, world.app().contentHash);
+    if (!v.message.empty()) return v;
+    if (!world.hasScene(replay.scene)) {
+        v.message = "this game has no scene '" + replay.scene + "'";
+        return v;
+    }
+    {
+        engine::ReplayPlayer player(world, replay);
+        v.replayed = player.finish();
+    }
+    v.message = engine::firstDifference(replay.outcome, v.replayed.outcome);
+    if (v.message.empty() && replay.frameCount() != v.replayed.frameCount())
+        v.message = "frames: recorded " + std::to_string(replay.frameCount()) + ", replayed " +
+                    std::to_string(v.replayed.frameCount());
+    if (v.message.empty() && replay.ended != v.replayed.ended)
+        v.message = std::string("the run ") + (replay.ended ? "ended" : "was cut short") + " when recorded, but " +
+                    (v.replayed.ended ? "ended" : "did not end") + " when replayed";
+    if (v.message.empty() && replay.worldHash != v.replayed.worldHash)
+        v.message = "world: the figures agree but the world at the end differs";
+    v.kind = v.message.empty() ? Verdict::Reproduced : Verdict::Differs;
+    return v;
+}
+
+int checkBoard(engine::Store& store, const std::string& contentDir) {
+    const std::string dir = folder(store);
+    if (dir.empty()) return 0;
+    int checked = 0;
+    for (const BoardEntry& e : board(store)) {
+        if (e.check != BoardEntry::Unchecked) continue;
+        engine::Replay r;
+        std::string error;
+        Verdict v;
+        const bool read = engine::readReplayFile((fs::path(dir) / e.replay).string(), r, error);
+        if (!read) v.message = error;
+        else v = verify(r, contentDir);
+        if (!v.reproduced()) engine::logLine("replay: the board's " + std::to_string(e.score) + " does not reproduce: " + v.message);
+        // A file that cannot be read fails; one this game cannot play is refused.
+        markEntry(store, e.replay,
+                  v.reproduced()                          ? BoardEntry::Verified
+                  : read && v.kind == Verdict::Refused ? BoardEntry::Refused
+                                                          : BoardEntry::Failed,
+                  v.message);
+        ++checked;
+    }
+    engine::resetSharedState();
+    return checked;
+}
+
+// ---- the daily challenge ----------------------------------------------------------------
+
+bool isDate(const std::string& d) {
+    if (d.size() != 10 || d[4] != '-' || d[7] != '-') return false;
+    for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (d[i] < '0' || d[i] > '9') return false;
+    const int y = std::stoi(d.substr(0, 4)), m = std::stoi(d.substr(5, 2)), day = std::stoi(d.substr(8, 2));
+    if (y < 1970 || m < 1 || m > 12 || day < 1) return false;
+    static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return day <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+std::string todayUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &utc);
+    return buf;
+}
+
+int64_t secondsToNextDay() {
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    return 86400 - ((now % 86400) + 86400) % 86400;
+}
+
+uint64_t dailySeed(const std::string& date) {
+    const uint64_t h = engine::fnv1a("vorsilt daily challenge " + date);
+    return h ? h : 1;
+}
+
+void armDaily(const std::string& date) { g_armedDaily = date; }
+bool dailyArmed() { return !g_armedDaily.empty(); }
+std::string dailyBestKey(const std::string& date) { return "daily.best." + date; }
+std::string dailyReplayKey(const std::string& date) { return kDailyReplayPrefix + date; }
+
+void restoreAfterDaily(engine::Store& store) {
+    if (!store.hasKey(kDailyStashKey)) return;
+    const nlohmann::json stash = nlohmann::json::parse(store.getString(kDailyStashKey), nullptr, false);
+    if (!stash.is_array()) {
+        engine::logLine("record: the ship and upgrades kept aside for a daily run cannot be read; kept as " +
+                        std::string(kDailyStashKey) + ".damaged");
+        store.setString(std::string(kDailyStashKey) + ".damaged", store.getString(kDailyStashKey));
+        store.deleteKey(kDailyStashKey);
+        return;
+    }
+    for (const auto& row : stash) {
+        if (!row.is_object() || !row.contains("key") || !row["key"].is_string() || !row.contains("value")) continue;
+        const std::string key = row["key"];
+        const int type = row.contains("type") && row["type"].is_number_integer() ? row["type"].get<int>() : 0;
+        const auto& value = row["value"];
+        if (type == 1 && value.is_number_integer()) store.setInt(key, value.get<int32_t>());
+        else if (type == 2 && value.is_number()) store.setFloat(key, value.get<float>());
+        else if (type == 3 && value.is_string()) store.setString(key, value.get<std::string>());
+    }
+    store.deleteKey(kDailyStashKey);
+}
+
+}  // namespace vorsilt::replays
