@@ -327,6 +327,9 @@ bool Page::open(std::string* error) {
     attrs.premultipliedAlpha = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_FALSE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    // The renderer uses WebGL 2 itself and no extension: turning every one on costs the
+    // start a round trip to the browser's GPU process for each.
+    attrs.enableExtensionsByDefault = EM_FALSE;
     context_ = static_cast<int>(emscripten_webgl_create_context(kCanvas, &attrs));
     if (context_ <= 0) {
         if (error) *error = "this browser has no WebGL 2";
