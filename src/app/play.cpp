@@ -83,6 +83,18 @@ int play(const Args& a) {
     std::fprintf(stderr, "vorsilt play: this build has no desktop window; try `vorsilt sim`\n");
     return 1;
 #else
+    if (a.has("--screenshot")) {
+        // Said now rather than after the whole run: the folder must be there.
+        const std::string shot = a.get("--screenshot");
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(shot, ec).parent_path();
+        if (shot.empty()) return badUsage("play", "--screenshot needs a file name");
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
+            std::fprintf(stderr, "vorsilt play: --screenshot %s: no folder %s to write it in\n", shot.c_str(),
+                         folder.string().c_str());
+            return 2;
+        }
+    }
     if (a.has("--replay")) {
         for (const char* other : {"--scene", "--seed", "--touch-script", "--bot", "--record-dir"})
             if (a.has(other)) return badUsage("play", std::string("--replay shows a recorded run; ") + other + " cannot change it");
@@ -98,16 +110,6 @@ int play(const Args& a) {
     run.scene = a.get("--scene", kFirstScene);
     run.frames = frames;
     run.screenshot = a.get("--screenshot");
-    if (a.has("--screenshot")) {
-        // Said now rather than after the whole run: the folder must be there.
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(run.screenshot, ec).parent_path();
-        if (run.screenshot.empty() || ec || !std::filesystem::is_directory(folder, ec)) {
-            std::fprintf(stderr, "vorsilt play: --screenshot %s: no folder %s to write it in\n", run.screenshot.c_str(),
-                         folder.string().c_str());
-            return 2;
-        }
-    }
     if (a.has("--touch-script")) {
         std::string error;
         if (!run.script.load(a.get("--touch-script"), &error)) {
