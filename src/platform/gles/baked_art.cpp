@@ -299,8 +299,8 @@ bool BakedArt::read(const std::vector<uint8_t>& bytes, uint64_t key, Atlas& atla
         sound = sound && r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x <= atlas.width_ - r.width &&
                 r.y <= atlas.height_ - r.height;
     for (const Glyph& g : font.glyphs_)
-        sound = sound && g.fieldWidth >= 0 && g.fieldHeight >= 0 && inRangeOrNone(g.region, atlas.regions_.size()) &&
-                (g.fieldWidth == 0 || g.region >= 0);
+        // (-1: a glyph a full atlas left out; the batches skip it.)
+        sound = sound && g.fieldWidth >= 0 && g.fieldHeight >= 0 && inRangeOrNone(g.region, atlas.regions_.size());
     for (int32_t i : font.direct_) sound = sound && inRangeOrNone(i, glyphCount);
     for (std::size_t i = 0; i < font.extraCodes_.size(); ++i)
         sound = sound && inRange(font.extraIndex_[i], glyphCount) && font.extraCodes_[i] >= 256 &&
