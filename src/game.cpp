@@ -38,7 +38,8 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     if (!engine::isFolder(dir, errors, "no such content folder")) return false;
     // Resources first: scenes and templates name them.
     if (auto* audio = world.system<engine::AudioSystem>()) {
-        audio->library() = engine::loadSoundLibrary(dir + "/audio", errors);
+        audio->library() =
+            engine::loadSoundLibrary(dir + "/audio", errors, audio->musicLater ? &audio->waitingMusic() : nullptr);
         std::vector<std::string> names;
         for (const auto& [name, clip] : audio->library()) names.push_back(name);
         content.setResources("sound", std::move(names));

@@ -87,6 +87,27 @@ ClipPtr AudioSystem::clip(const std::string& name) const {
     return it == library_.end() ? nullptr : it->second;
 }
 
+bool AudioSystem::makeWaitingMusic() {
+    if (!making_) {
+        if (waitingMusic_.empty()) return false;
+        making_ = std::make_unique<MusicMaker>(std::move(waitingMusic_.front()));
+        waitingMusic_.erase(waitingMusic_.begin());
+    }
+    if (making_->step()) return true;
+    const std::string name = making_->name();
+    ClipPtr made = making_->finish();
+    making_.reset();
+    library_[name] = made;
+    // A loop that was asked for meanwhile starts now; one that was not looping is over.
+    std::vector<AudioSource*> waiting;
+    for (const Handle<AudioSource>& h : playing_)
+        if (AudioSource* s = h.get(); s && s->clip == name && s->isPlaying() &&
+                                      std::find(waiting.begin(), waiting.end(), s) == waiting.end())
+            waiting.push_back(s);
+    for (AudioSource* s : waiting) s->Play();
+    return making_ || !waitingMusic_.empty();
+}
+
 void AudioSystem::setGlobalVolume(float v) {
     globalVolume_ = v;
     if (mixer_) mixer_->setGlobalVolume(v);

@@ -3,7 +3,9 @@
 // the world's audio module holding the clips. A source keeps its own play state in game
 // time, so headless worlds (no device) behave like a device that plays silently; when a
 // backend attaches a mixer, the same calls also sound.
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/object.h"
@@ -58,6 +60,15 @@ public:
 
     SoundLibrary& library() { return library_; }
     ClipPtr clip(const std::string& name) const;
+
+    // Music loops are most of the sounds' making. A front end that wants its first frame
+    // soon sets `musicLater` before the content loads (loadGameContent): the loops then
+    // wait in `waitingMusic()`, silent, and each makeWaitingMusic() call adds one track.
+    // When a loop is made, sources playing it start it.
+    bool musicLater = false;
+    std::vector<MusicDesc>& waitingMusic() { return waitingMusic_; }
+    // False when no loop is waiting any more.
+    bool makeWaitingMusic();
     // The device's mixer, when there is one (desktop); null headless.
     void attachMixer(Mixer* m) { mixer_ = m; }
     Mixer* mixer() const { return mixer_; }
@@ -71,6 +82,8 @@ private:
     friend class LowPassFilter;
     [[maybe_unused]] World& world_;
     SoundLibrary library_;
+    std::vector<MusicDesc> waitingMusic_;
+    std::unique_ptr<MusicMaker> making_;
     Mixer* mixer_ = nullptr;
     float globalVolume_ = 1.0f;
     long long oneShots_ = 0;

@@ -466,40 +466,50 @@ ClipPtr synthesize(const SoundDesc& desc) {
     return clip;
 }
 
-ClipPtr synthesize(const MusicDesc& desc) {
-    auto clip = std::make_shared<AudioClip>();
-    clip->name = desc.name;
-    const bool stereo = std::any_of(desc.tracks.begin(), desc.tracks.end(), [](const MusicTrack& t) { return t.pan != 0; });
-    clip->channels = stereo ? 2 : 1;
-    const auto loopFrames = std::max(1L, std::lround(desc.loopSeconds() * kRate));
-    clip->samples.assign(static_cast<size_t>(loopFrames * clip->channels), 0.0f);
-    for (size_t ti = 0; ti < desc.tracks.size(); ++ti) {
-        const MusicTrack& track = desc.tracks[ti];
-        if (track.patternSteps <= 0) continue;
-        const double stepSeconds = 60.0 / desc.bpm / track.stepsPerBeat;
-        const int loopSteps = desc.bars * desc.beatsPerBar * track.stepsPerBeat;
-        const int repeats = std::max(1, loopSteps / track.patternSteps);
-        const uint32_t trackSeed = track.seed ? track.seed : mixSeed(hashName(desc.name), static_cast<uint32_t>(ti + 1));
-        const float gainL = stereo ? std::min(1.0f, 1.0f - track.pan) : 1.0f;
-        const float gainR = stereo ? std::min(1.0f, 1.0f + track.pan) : 1.0f;
-        uint32_t noteIndex = 0;
-        for (int r = 0; r < repeats; ++r) {
-            for (const MusicNote& n : track.notes) {
-                const double hz = midiToHz(n.midi);
-                Tone t = voiced(track);
-                t.endHz = hz;
-                t.startHz = hz * std::exp2(track.slide / 12.0);
-                t.glideSeconds = track.slide != 0 ? track.slideTime : 0.0;
-                t.releaseStart = static_cast<float>(n.length * stepSeconds);
-                t.seed = mixSeed(trackSeed, ++noteIndex);
-                const int step = r * track.patternSteps + n.step;
-                addTone(t, clip->samples, clip->channels, std::lround(step * stepSeconds * kRate), gainL, gainR, true);
-            }
+MusicMaker::MusicMaker(MusicDesc desc) : desc_(std::move(desc)), clip_(std::make_shared<AudioClip>()) {
+    clip_->name = desc_.name;
+    stereo_ = std::any_of(desc_.tracks.begin(), desc_.tracks.end(), [](const MusicTrack& t) { return t.pan != 0; });
+    clip_->channels = stereo_ ? 2 : 1;
+    const auto loopFrames = std::max(1L, std::lround(desc_.loopSeconds() * kRate));
+    clip_->samples.assign(static_cast<size_t>(loopFrames * clip_->channels), 0.0f);
+}
+
+bool MusicMaker::step() {
+    if (next_ >= desc_.tracks.size()) return false;
+    const size_t ti = next_++;
+    const MusicTrack& track = desc_.tracks[ti];
+    if (track.patternSteps <= 0) return next_ < desc_.tracks.size();
+    const double stepSeconds = 60.0 / desc_.bpm / track.stepsPerBeat;
+    const int loopSteps = desc_.bars * desc_.beatsPerBar * track.stepsPerBeat;
+    const int repeats = std::max(1, loopSteps / track.patternSteps);
+    const uint32_t trackSeed = track.seed ? track.seed : mixSeed(hashName(desc_.name), static_cast<uint32_t>(ti + 1));
+    const float gainL = stereo_ ? std::min(1.0f, 1.0f - track.pan) : 1.0f;
+    const float gainR = stereo_ ? std::min(1.0f, 1.0f + track.pan) : 1.0f;
+    uint32_t noteIndex = 0;
+    for (int r = 0; r < repeats; ++r) {
+        for (const MusicNote& n : track.notes) {
+            const double hz = midiToHz(n.midi);
+            Tone t = voiced(track);
+            t.endHz = hz;
+            t.startHz = hz * std::exp2(track.slide / 12.0);
+            t.glideSeconds = track.slide != 0 ? track.slideTime : 0.0;
+            t.releaseStart = static_cast<float>(n.length * stepSeconds);
+            t.seed = mixSeed(trackSeed, ++noteIndex);
+            const int step = r * track.patternSteps + n.step;
+            addTone(t, clip_->samples, clip_->channels, std::lround(step * stepSeconds * kRate), gainL, gainR, true);
         }
     }
-    limitPeak(clip->samples);
-    return clip;
+    return next_ < desc_.tracks.size();
 }
+
+ClipPtr MusicMaker::finish() {
+    while (step()) {
+    }
+    limitPeak(clip_->samples);
+    return std::move(clip_);
+}
+
+ClipPtr synthesize(const MusicDesc& desc) { return MusicMaker(desc).finish(); }
 
 bool parseSound(const json& j, const std::string& where, const std::string& path, SoundDesc& out,
                 std::vector<std::string>& errors) {
@@ -551,7 +561,7 @@ bool parseMusic(const json& j, const std::string& where, const std::string& path
 }
 
 void loadSoundText(const std::string& text, const std::string& where, SoundLibrary& library,
-                   std::vector<std::string>& errors) {
+                   std::vector<std::string>& errors, std::vector<MusicDesc>* laterMusic) {
     json doc;
     std::string what;
     if (!parseJson(text, doc, what)) {
@@ -567,9 +577,10 @@ void loadSoundText(const std::string& text, const std::string& where, SoundLibra
     auto add = [&](const std::string& name, const std::string& path, ClipPtr clip) {
         if (library.count(name)) {
             errors.push_back(where + ": " + path + "/name: \"" + name + "\" is already defined; the first one is kept");
-            return;
+            return false;
         }
         library.emplace(name, std::move(clip));
+        return true;
     };
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string key = it.key();
@@ -589,19 +600,27 @@ void loadSoundText(const std::string& text, const std::string& where, SoundLibra
                 if (parseSound((*it)[i], where, itemPath, d, errors)) add(d.name, itemPath, synthesize(d));
             } else {
                 MusicDesc d;
-                if (parseMusic((*it)[i], where, itemPath, d, errors)) add(d.name, itemPath, synthesize(d));
+                if (!parseMusic((*it)[i], where, itemPath, d, errors)) continue;
+                if (!laterMusic) {
+                    add(d.name, itemPath, synthesize(d));
+                    continue;
+                }
+                auto waiting = std::make_shared<AudioClip>();  // silent until it is made
+                waiting->name = d.name;
+                if (add(d.name, itemPath, std::move(waiting))) laterMusic->push_back(std::move(d));
             }
         }
     }
 }
 
-SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& errors) {
+SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& errors,
+                              std::vector<MusicDesc>* laterMusic) {
     SoundLibrary library;
     std::vector<std::string> files;
     jsonFilesIn(dir, files, errors);  // a looping or dangling entry is an error, and the rest still load
     for (const std::string& where : files) {
         std::string text;
-        if (readTextFile(where, text, errors)) loadSoundText(text, where, library, errors);
+        if (readTextFile(where, text, errors)) loadSoundText(text, where, library, errors, laterMusic);
     }
     return library;
 }

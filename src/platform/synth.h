@@ -73,6 +73,24 @@ using SoundLibrary = std::map<std::string, ClipPtr>;
 ClipPtr synthesize(const SoundDesc& desc);
 ClipPtr synthesize(const MusicDesc& desc);
 
+// A music loop made a track at a time, so that the work can be spread over frames; the
+// same samples as synthesize().
+class MusicMaker {
+public:
+    explicit MusicMaker(MusicDesc desc);
+    // Adds the next track; false once every track is in.
+    bool step();
+    // Adds what is left and limits the peak: the loop. Call once.
+    ClipPtr finish();
+    const std::string& name() const { return desc_.name; }
+
+private:
+    MusicDesc desc_;
+    std::shared_ptr<AudioClip> clip_;
+    bool stereo_ = false;
+    size_t next_ = 0;
+};
+
 // Readers of one description. `where` names the source (a file) and `path` the JSON
 // pointer of `j` in it; every problem becomes one line "where: /path/field: what is wrong".
 // They return false (and leave a partly filled `out`) when anything was wrong.
@@ -86,10 +104,13 @@ int midiFromNoteName(const std::string& name);
 
 // Reads one file's text ({"sounds": [...], "music": [...]}, comments allowed) into
 // `library`. A bad description is reported and skipped; the others still load.
+// Music loops take most of the time: with `laterMusic`, each loop's description is added
+// there and the library holds an empty clip of its name until the loop is made.
 void loadSoundText(const std::string& text, const std::string& where, SoundLibrary& library,
-                   std::vector<std::string>& errors);
+                   std::vector<std::string>& errors, std::vector<MusicDesc>* laterMusic = nullptr);
 
 // Every *.json in `dir`, in name order; name -> clip.
-SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& errors);
+SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& errors,
+                              std::vector<MusicDesc>* laterMusic = nullptr);
 
 }  // namespace engine

@@ -40,3 +40,57 @@ TEST(AudioSource, PlaysForTheClipsLengthAndFollowsTheFilterAndSettings) {
     src.PlayOneShot("beep");
     EXPECT_EQ(sys->oneShotsPlayed(), 1);
 }
+
+// The web page makes its music after its first frame: loops wait, silent, and a source
+// already playing one starts it when it is made, with the samples it would have had.
+TEST(AudioSource, MusicMadeLaterStartsWhenMadeWithTheSameSamples) {
+    resetSharedState();
+    const std::string text = R"({"sounds": [{"name": "blip", "wave": "sine", "frequency": 440, "duration": 0.05}],
+      "music": [{"name": "tune", "bpm": 120, "bars": 1, "tracks": [{"wave": "sine", "notes": "A4 - C5 -"},
+                                                                  {"wave": "noise", "notes": ". A4 . A4"}]},
+                {"name": "other", "bpm": 120, "bars": 1, "tracks": [{"wave": "square", "notes": "E4"},
+                                                                   {"wave": "triangle", "notes": "G4"}]},
+                {"name": "tune", "bpm": 90, "bars": 1, "tracks": [{"wave": "sine", "notes": "A4"}]}]})";
+    SoundLibrary atOnce;
+    std::vector<std::string> errors;
+    loadSoundText(text, "m.json", atOnce, errors);
+    ASSERT_EQ(errors.size(), 1u);  // the second "tune"
+
+    World world;
+    auto* sys = world.system<AudioSystem>();
+    errors.clear();
+    loadSoundText(text, "m.json", sys->library(), errors, &sys->waitingMusic());
+    ASSERT_EQ(errors.size(), 1u) << "a second definition is reported as before";
+    EXPECT_NE(errors[0].find("\"tune\" is already defined"), std::string::npos) << errors[0];
+    ASSERT_EQ(sys->waitingMusic().size(), 2u);
+    for (const char* name : {"blip", "tune", "other"}) ASSERT_TRUE(sys->clip(name)) << name;
+    EXPECT_EQ(sys->clip("blip")->samples, atOnce["blip"]->samples) << "effects are made at once";
+    EXPECT_EQ(sys->clip("tune")->frames(), 0);
+
+    Mixer mixer;
+    sys->attachMixer(&mixer);
+    Object& o = world.createObject("Music");
+    auto& loop = o.addComponent<AudioSource>();
+    loop.clip = "tune";
+    loop.loop = true;
+    loop.Play();
+    auto& once = world.createObject("Once").addComponent<AudioSource>();
+    once.clip = "other";
+    once.Play();
+    world.frames(2, 1.0 / 60);
+    EXPECT_TRUE(loop.isPlaying()) << "a waiting loop counts as playing";
+    EXPECT_FALSE(once.isPlaying()) << "a waiting clip played once is over";
+    EXPECT_EQ(mixer.activeVoices(), 0);
+
+    // A track a call: two loops of two tracks each.
+    std::vector<bool> more;
+    while (more.size() < 10 && (more.push_back(sys->makeWaitingMusic()), more.back())) {
+    }
+    EXPECT_EQ(more, (std::vector<bool>{true, true, true, false}));
+    EXPECT_FALSE(sys->makeWaitingMusic());
+    for (const char* name : {"tune", "other"}) EXPECT_EQ(sys->clip(name)->samples, atOnce[name]->samples) << name;
+    EXPECT_TRUE(loop.isPlaying());
+    EXPECT_EQ(mixer.activeVoices(), 1) << "only the loop that was asked for starts";
+    world.frames(1, 1.0 / 60);
+    EXPECT_EQ(mixer.activeVoices(), 1);
+}

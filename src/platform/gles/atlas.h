@@ -53,6 +53,8 @@ public:
     Color pixel(int region, int px, int py) const;
 
 private:
+    friend struct BakedArt;  // writes and reads a built atlas (baked_art.h)
+
     struct Entry {
         const SpriteArt* art = nullptr;  // or a glyph
         int glyph = -1;

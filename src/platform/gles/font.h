@@ -52,6 +52,8 @@ public:
     static std::vector<std::string> searchPaths();
 
 private:
+    friend struct BakedArt;  // writes and reads the tables (baked_art.h)
+
     std::vector<uint8_t> ttf_;
     std::vector<Glyph> glyphs_;
     std::vector<int32_t> direct_;        // codepoint < 256 -> glyph index, -1 none

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "platform/gles/baked_art.h"
 #include "platform/log.h"
 
 namespace engine::gles {
@@ -233,13 +234,9 @@ bool Renderer::makePrograms(std::string* error) {
     return true;
 }
 
-bool Renderer::init(const ArtLibrary& art, std::vector<std::string>& errors) {
-    std::string error;
-    if (!makePrograms(&error)) {
-        errors.push_back("renderer: " + error);
-        return false;
-    }
-
+// The bundled font's fields, packed with the sprites. False when there is no usable font
+// (the atlas is still built, without glyphs).
+bool Renderer::buildAtlas(const ArtLibrary& art, int maxTexture, std::vector<std::string>& errors) {
     std::string fontError = "no font file found";
     bool fontOk = false;
     for (const std::string& path : SdfFont::searchPaths()) {
@@ -251,10 +248,34 @@ bool Renderer::init(const ArtLibrary& art, std::vector<std::string>& errors) {
         if (e.rfind("cannot read", 0) != 0) fontError = e;
     }
     if (!fontOk) errors.push_back("renderer: " + fontError + "; texts will not be drawn");
+    atlas_.build(art, fontOk ? &font_ : nullptr, maxTexture, errors);
+    return fontOk;
+}
+
+bool Renderer::init(const ArtLibrary& art, std::vector<std::string>& errors, const std::vector<uint8_t>* baked) {
+    std::string error;
+    if (!makePrograms(&error)) {
+        errors.push_back("renderer: " + error);
+        return false;
+    }
 
     GLint maxTexture = 2048;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    atlas_.build(art, fontOk ? &font_ : nullptr, std::min(maxTexture, 4096), errors);
+    maxTexture = std::min(maxTexture, 4096);
+    bool fontOk = false, fromBake = false;
+    if (baked) {
+        std::string why;
+        if (!BakedArt::read(*baked, BakedArt::artKey(art), atlas_, font_, &why)) {
+            errors.push_back("renderer: " + why + "; the atlas is built now");
+        } else if (std::max(atlas_.width(), atlas_.height()) > maxTexture) {
+            errors.push_back("renderer: the baked atlas is larger than this device's textures; the atlas is built now");
+            atlas_ = {};
+            font_ = {};
+        } else {
+            fontOk = fromBake = true;
+        }
+    }
+    if (!fontOk) fontOk = buildAtlas(art, maxTexture, errors);
 
     glGenTextures(1, &texture_);
     glBindTexture(GL_TEXTURE_2D, texture_);
@@ -295,10 +316,10 @@ bool Renderer::init(const ArtLibrary& art, std::vector<std::string>& errors) {
     builder_ = std::make_unique<BatchBuilder>(atlas_, fontOk ? &font_ : nullptr);
 
     char line[256];
-    std::snprintf(line, sizeof line, "renderer: %s, %s; atlas %d x %d with %zu sprites%s",
+    std::snprintf(line, sizeof line, "renderer: %s, %s; atlas %d x %d with %zu sprites%s%s",
                   reinterpret_cast<const char*>(glGetString(GL_VERSION)),
                   reinterpret_cast<const char*>(glGetString(GL_RENDERER)), atlas_.width(), atlas_.height(),
-                  art.size(), fontOk ? " and the font's glyphs" : "");
+                  art.size(), fontOk ? " and the font's glyphs" : "", fromBake ? " (baked)" : "");
     logLine(line);
     return checkGlErrors("renderer set-up");
 }

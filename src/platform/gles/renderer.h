@@ -50,8 +50,9 @@ public:
 
     // Builds the atlas from `art` and the bundled font, makes the shaders and buffers.
     // Problems with single sprites or the font are listed in `errors` and the renderer
-    // still works (without them); false only when it cannot draw at all.
-    bool init(const ArtLibrary& art, std::vector<std::string>& errors);
+    // still works (without them); false only when it cannot draw at all. `baked`: the
+    // atlas and font made ahead of time (baked_art.h), used when they are of this art.
+    bool init(const ArtLibrary& art, std::vector<std::string>& errors, const std::vector<uint8_t>* baked = nullptr);
 
     // Draws into the default framebuffer (`width` x `height` pixels).
     void draw(const DrawList& list, const PostSettings& post, int width, int height);
@@ -78,6 +79,7 @@ private:
               vignette = -1, vignetteColor = -1, aspect = -1, grain = -1, chroma = -1;
     };
     bool makePrograms(std::string* error);
+    bool buildAtlas(const ArtLibrary& art, int maxTexture, std::vector<std::string>& errors);
     PostProgram* postProgram(const PostSettings& s);
     void ensureTarget(int width, int height);
     void ensureIndices(uint32_t quads);

@@ -28,6 +28,21 @@ constexpr float kAspectW = 9, kAspectH = 16;
 
 Session* active = nullptr;  // the page's one session, for the browser's callbacks
 
+bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long size = ok ? std::ftell(f) : -1;
+    ok = size > 0 && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(static_cast<std::size_t>(size));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    std::fclose(f);
+    if (!ok) out.clear();
+    return ok;
+}
+
 }  // namespace
 
 // One game on the page: what the desktop's session holds, fed by the browser's events.
@@ -56,6 +71,7 @@ public:
 private:
     Vec2 toPixels(double x, double y) const { return map_.toPixels(static_cast<float>(x), static_cast<float>(y)); }
     void releaseAll();
+    void openAudio();
 
     World& world_;
     gles::Renderer renderer_;
@@ -64,6 +80,8 @@ private:
     double workMs_ = 0;
     Mixer mixer_;
     AudioSystem* sound_ = nullptr;
+    bool audioTried_ = false;
+    bool musicWaiting_ = true;
     PixelMapping map_;
     int width_ = 0, height_ = 0;
     bool paused_ = false;
@@ -106,21 +124,21 @@ void Session::resize() {
 
 bool Session::start(const ArtLibrary& art, const std::string& scene) {
     std::vector<std::string> errors;
-    if (!renderer_.init(art, errors)) {
+    std::vector<uint8_t> baked;
+    if (!options_.bakedArt.empty() && !readBytes(options_.bakedArt, baked))
+        errors.push_back("renderer: no baked atlas at " + options_.bakedArt + "; the atlas is built now");
+    if (!renderer_.init(art, errors, baked.empty() ? nullptr : &baked)) {
         for (const auto& e : errors) logLine(e);
         return false;
     }
     for (const auto& e : errors) logLine(e);
 
+    // The mixer plays from the start; the page's audio output that it feeds comes after
+    // the first frame (openAudio).
     sound_ = world_.system<AudioSystem>();
-    std::string why;
-    if (pageAudioOpen(Mixer::kSampleRate, &why)) {
-        if (sound_) {
-            sound_->attachMixer(&mixer_);
-            mixer_.setGlobalVolume(sound_->globalVolume());
-        }
-    } else {
-        logLine("sound: no audio output (" + why + "); the game runs silent");
+    if (sound_) {
+        sound_->attachMixer(&mixer_);
+        mixer_.setGlobalVolume(sound_->globalVolume());
     }
 
     Application& app = world_.app();
@@ -149,6 +167,12 @@ bool Session::frame(double nowMs) {
     // The engine caps a long frame; the clock restart above keeps time away out of it.
     const double dt = options_.fixedStep > 0 ? options_.fixedStep : std::max(0.0, (nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
+    // Opening Web Audio takes a while, and nothing sounds before the player's first touch
+    // (browsers start sound from a gesture): it waits until the first frame is on the screen.
+    if (frames_ == 1 && !audioTried_) openAudio();
+    // Music loops waiting to be made (main.cpp asks for that): a track a frame once the
+    // first frame is shown; the menu's music starts when its loop is done.
+    if (frames_ >= 1 && musicWaiting_) musicWaiting_ = sound_ && sound_->makeWaitingMusic();
     const double workStart = emscripten_get_now();
     world_.frame(dt);
     system_.presented();  // the browser shows the canvas when this callback returns
@@ -160,6 +184,15 @@ bool Session::frame(double nowMs) {
     }
     if (frames_ % 600 == 0) pageSyncFiles();  // files written since (replays) reach storage
     return true;
+}
+
+void Session::openAudio() {
+    audioTried_ = true;
+    std::string why;
+    if (pageAudioOpen(Mixer::kSampleRate, &why)) return;
+    logLine("sound: no audio output (" + why + "); the game runs silent");
+    if (sound_ && sound_->mixer() == &mixer_) sound_->attachMixer(nullptr);
+    mixer_.stopAll();
 }
 
 void Session::touch(int phase, double id, double x, double y) {
@@ -281,6 +314,7 @@ Page::~Page() {
     if (context_) emscripten_webgl_destroy_context(context_);
 }
 
+// pre.js makes the context early with these same attributes; this takes it over.
 bool Page::open(std::string* error) {
     EmscriptenWebGLContextAttributes attrs;
     emscripten_webgl_init_context_attributes(&attrs);
@@ -293,6 +327,9 @@ bool Page::open(std::string* error) {
     attrs.premultipliedAlpha = EM_TRUE;
     attrs.preserveDrawingBuffer = EM_FALSE;
     attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
+    // The renderer uses WebGL 2 itself and no extension: turning every one on costs the
+    // start a round trip to the browser's GPU process for each.
+    attrs.enableExtensionsByDefault = EM_FALSE;
     context_ = static_cast<int>(emscripten_webgl_create_context(kCanvas, &attrs));
     if (context_ <= 0) {
         if (error) *error = "this browser has no WebGL 2";

@@ -21,6 +21,7 @@ class Session;
 struct PageOptions {
     double fixedStep = 0;  // seconds a frame whatever the clock says (benchmarks); 0: the clock
     bool bench = false;    // the page measures the record's commit for bench/web
+    std::string bakedArt;  // the atlas and font made when the page was built; empty: none
 };
 
 class Page {

@@ -11,6 +11,7 @@
 #include "busy_world.h"
 #include "game.h"
 #include "platform/art.h"
+#include "platform/audio_source.h"
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"
@@ -27,6 +28,7 @@ namespace {
 constexpr const char* kRecordDir = "/record";
 constexpr const char* kPicturesDir = "/pictures";
 constexpr const char* kContentDir = "/content";
+constexpr const char* kBakedArt = "/baked/art.bin";  // web/bake_art.cpp made it with the page
 
 // A value of the page's address query.
 std::string query(const char* name, const std::string& fallback) {
@@ -89,6 +91,8 @@ int main() {
     }
     auto* world = new engine::World(std::move(config));
     world->app().platform = "web";
+    // The music is made after the first frame, a track a frame (app.cpp).
+    if (auto* audio = world->system<engine::AudioSystem>()) audio->musicLater = true;
     auto* content = new engine::Content();
     std::vector<std::string> errors;
     if (!vorsilt::loadGameContent(*world, *content, kContentDir, errors)) {
@@ -100,6 +104,7 @@ int main() {
     // The desktop's services, opening pictures and addresses through the page (launch_web.cpp).
     engine::installLocalServices(*world, {kRecordDir, kPicturesDir});
 
-    if (!page->start(*world, engine::ArtLibrary::shared(), scene)) return fail("the renderer did not start");
+    if (!page->start(*world, engine::ArtLibrary::shared(), scene, {.bakedArt = kBakedArt}))
+        return fail("the renderer did not start");
     return 0;
 }

@@ -119,10 +119,26 @@ var vorsiltFiles = {
   },
 };
 
+// Started at once rather than when the program has compiled: reading the record and
+// making the WebGL context then overlap the download and compilation.
+const vorsiltRecordRead = typeof indexedDB === 'undefined' ? Promise.resolve() : vorsiltRecord.open();
+
+// Making a WebGL context blocks the page for a while (a software renderer's set-up takes
+// hundreds of milliseconds), so it is made as soon as this script has started the
+// downloads, and Page::open (app.cpp) takes it over. The attributes are Page::open's.
+setTimeout(() => {
+  if (Module.calledRun || Module.preinitializedWebGLContext) return;
+  try {
+    Module.preinitializedWebGLContext = Module.canvas.getContext('webgl2', {
+      alpha: false, depth: false, stencil: true, antialias: false, premultipliedAlpha: true,
+      preserveDrawingBuffer: false, powerPreference: 'high-performance', failIfMajorPerformanceCaveat: false,
+    }) || undefined;
+  } catch (e) { /* Page::open tries again, and says why it cannot */ }
+}, 0);
+
 Module.preRun = (Module.preRun || []).concat([function () {
   addRunDependency('vorsilt-record');
-  (typeof indexedDB === 'undefined' ? Promise.resolve() : vorsiltRecord.open())
-    .then(() => removeRunDependency('vorsilt-record'));
+  vorsiltRecordRead.then(() => removeRunDependency('vorsilt-record'));
   FS.mkdir('/pictures');
   FS.mkdir('/record');
   if (typeof indexedDB === 'undefined') return;

@@ -1,0 +1,315 @@
+#include "platform/gles/baked_art.h"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace engine::gles {
+
+namespace {
+
+// "VSBA", then the layout's version: a bake of another version is refused, not misread.
+constexpr uint8_t kMagic[4] = {'V', 'S', 'B', 'A'};
+constexpr uint32_t kVersion = 1;
+constexpr int kMaxSide = 16384;
+constexpr std::size_t kKernTable = 95 * 95;  // the font's kerning: pairs of printable ASCII
+
+// (The web toolchain's library has no std::bit_cast.)
+uint32_t floatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+float bitsFloat(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
+
+// Little-endian fields, as every machine that builds or runs the game stores them.
+class Writer {
+public:
+    void u32(uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
+    void u64(uint64_t v) {
+        u32(static_cast<uint32_t>(v));
+        u32(static_cast<uint32_t>(v >> 32));
+    }
+    void f32(float v) { u32(floatBits(v)); }
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        out.insert(out.end(), b, b + n);
+    }
+    void str(const std::string& s) {
+        u32(static_cast<uint32_t>(s.size()));
+        bytes(s.data(), s.size());
+    }
+    std::vector<uint8_t> out;
+};
+
+// Reads stop at the first shortfall: `ok` turns false and every later read gives zeros,
+// so a caller checks once at the end (and before trusting a count).
+class Reader {
+public:
+    explicit Reader(const std::vector<uint8_t>& b) : data_(b.data()), left_(b.size()) {}
+    bool ok() const { return ok_; }
+    std::size_t left() const { return left_; }
+    void fail() { ok_ = false; left_ = 0; }
+
+    const uint8_t* take(std::size_t n) {
+        if (!ok_ || n > left_) {
+            fail();
+            return nullptr;
+        }
+        const uint8_t* p = data_;
+        data_ += n;
+        left_ -= n;
+        return p;
+    }
+    uint32_t u32() {
+        const uint8_t* p = take(4);
+        if (!p) return 0;
+        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+               static_cast<uint32_t>(p[3]) << 24;
+    }
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+    uint64_t u64() {
+        uint64_t lo = u32();
+        return lo | static_cast<uint64_t>(u32()) << 32;
+    }
+    float f32() { return bitsFloat(u32()); }
+    // A count of items at least `itemBytes` each: never more than the bytes left can hold.
+    std::size_t count(std::size_t itemBytes) {
+        const uint32_t n = u32();
+        if (itemBytes > 0 && n > left_ / itemBytes) {
+            fail();
+            return 0;
+        }
+        return n;
+    }
+    std::string str() {
+        const std::size_t n = count(1);
+        const uint8_t* p = take(n);
+        return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
+    }
+
+private:
+    const uint8_t* data_;
+    std::size_t left_;
+    bool ok_ = true;
+};
+
+// FNV-1a over the fields' bytes.
+class Hash {
+public:
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const uint8_t*>(p);
+        for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ull;
+    }
+    void u32(uint32_t v) { bytes(&v, sizeof v); }
+    void f32(float v) { u32(floatBits(v)); }
+    void vec(Vec2 v) { f32(v.x); f32(v.y); }
+    void str(const std::string& s) {
+        u32(static_cast<uint32_t>(s.size()));
+        bytes(s.data(), s.size());
+    }
+    uint64_t value() const { return h_; }
+
+private:
+    uint64_t h_ = 0xcbf29ce484222325ull;
+};
+
+bool inRange(int32_t i, std::size_t n) { return i >= 0 && static_cast<std::size_t>(i) < n; }
+bool inRangeOrNone(int32_t i, std::size_t n) { return i == -1 || inRange(i, n); }
+
+}  // namespace
+
+uint64_t BakedArt::artKey(const ArtLibrary& art) {
+    Hash h;
+    h.u32(kVersion);
+    h.u32(static_cast<uint32_t>(art.size()));
+    for (const auto& [name, a] : art.all()) {
+        h.str(name);
+        h.u32(static_cast<uint32_t>(a.size));
+        h.vec(a.aspect);
+        h.vec(a.pivot);
+        h.f32(a.slice.left);
+        h.f32(a.slice.bottom);
+        h.f32(a.slice.right);
+        h.f32(a.slice.top);
+        h.u32(static_cast<uint32_t>(a.shapes.size()));
+        for (const ArtShape& s : a.shapes) {
+            h.u32(static_cast<uint32_t>(s.kind));
+            h.vec(s.center);
+            h.f32(s.radius);
+            h.f32(s.thickness);
+            h.vec(s.halfSize);
+            h.f32(s.cornerRadius);
+            h.f32(s.rotation);
+            h.u32(static_cast<uint32_t>(s.points.size()));
+            for (Vec2 p : s.points) h.vec(p);
+            h.u32(s.hollow ? 1 : 0);
+            h.f32(s.softness);
+            h.f32(s.color.r);
+            h.f32(s.color.g);
+            h.f32(s.color.b);
+            h.f32(s.color.a);
+            h.u32(s.subtract ? 1 : 0);
+        }
+    }
+    return h.value();
+}
+
+std::vector<uint8_t> BakedArt::write(const Atlas& atlas, const SdfFont& font, uint64_t key) {
+    Writer w;
+    w.bytes(kMagic, sizeof kMagic);
+    w.u32(kVersion);
+    w.u64(key);
+
+    w.f32(font.ascent_);
+    w.f32(font.lineAdvance_);
+    w.i32(font.replacement_);
+    w.u32(static_cast<uint32_t>(font.glyphs_.size()));
+    for (const Glyph& g : font.glyphs_) {
+        w.u32(g.codepoint);
+        w.f32(g.advance);
+        w.f32(g.x0);
+        w.f32(g.y0);
+        w.f32(g.x1);
+        w.f32(g.y1);
+        w.i32(g.fieldWidth);
+        w.i32(g.fieldHeight);
+        w.i32(g.region);
+    }
+    w.u32(static_cast<uint32_t>(font.direct_.size()));
+    for (int32_t i : font.direct_) w.i32(i);
+    w.u32(static_cast<uint32_t>(font.extraCodes_.size()));
+    for (std::size_t i = 0; i < font.extraCodes_.size(); ++i) {
+        w.u32(font.extraCodes_[i]);
+        w.i32(font.extraIndex_[i]);
+    }
+    w.u32(static_cast<uint32_t>(font.kern_.size()));
+    w.bytes(font.kern_.data(), font.kern_.size());
+
+    w.i32(atlas.width_);
+    w.i32(atlas.height_);
+    w.i32(atlas.quad_);
+    w.i32(atlas.circle_);
+    w.u32(static_cast<uint32_t>(atlas.regions_.size()));
+    for (const AtlasRegion& r : atlas.regions_) {
+        w.str(r.name);
+        w.i32(r.x);
+        w.i32(r.y);
+        w.i32(r.width);
+        w.i32(r.height);
+        for (float f : {r.u0, r.v0, r.u1, r.v1, r.pivot.x, r.pivot.y, r.slice.left, r.slice.bottom, r.slice.right,
+                        r.slice.top})
+            w.f32(f);
+    }
+    for (const auto* names : {&atlas.byName_, &atlas.meshes_}) {
+        w.u32(static_cast<uint32_t>(names->size()));
+        for (const auto& [name, index] : *names) {
+            w.str(name);
+            w.i32(index);
+        }
+    }
+    w.u32(static_cast<uint32_t>(atlas.pixels_.size()));
+    w.bytes(atlas.pixels_.data(), atlas.pixels_.size());
+    return std::move(w.out);
+}
+
+bool BakedArt::read(const std::vector<uint8_t>& bytes, uint64_t key, Atlas& atlasOut, SdfFont& fontOut,
+                    std::string* error) {
+    auto bad = [&](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    Reader in(bytes);
+    const uint8_t* magic = in.take(sizeof kMagic);
+    if (!magic || std::memcmp(magic, kMagic, sizeof kMagic) != 0) return bad("not a baked atlas");
+    if (const uint32_t v = in.u32(); v != kVersion)
+        return bad("a baked atlas of version " + std::to_string(v) + ", not " + std::to_string(kVersion));
+    if (in.u64() != key) return bad("the baked atlas was made from other art");
+    const std::string damaged = "the baked atlas is damaged";
+
+    SdfFont font;
+    font.ascent_ = in.f32();
+    font.lineAdvance_ = in.f32();
+    font.replacement_ = in.i32();
+    font.glyphs_.resize(in.count(9 * 4));
+    for (Glyph& g : font.glyphs_) {
+        g.codepoint = in.u32();
+        g.advance = in.f32();
+        g.x0 = in.f32();
+        g.y0 = in.f32();
+        g.x1 = in.f32();
+        g.y1 = in.f32();
+        g.fieldWidth = in.i32();
+        g.fieldHeight = in.i32();
+        g.region = in.i32();
+    }
+    font.direct_.resize(in.count(4));
+    for (int32_t& i : font.direct_) i = in.i32();
+    const std::size_t extras = in.count(8);
+    for (std::size_t i = 0; i < extras; ++i) {
+        font.extraCodes_.push_back(in.u32());
+        font.extraIndex_.push_back(in.i32());
+    }
+    const std::size_t kerns = in.count(1);
+    if (const uint8_t* k = in.take(kerns)) font.kern_.assign(k, k + kerns);
+
+    Atlas atlas;
+    atlas.width_ = in.i32();
+    atlas.height_ = in.i32();
+    atlas.quad_ = in.i32();
+    atlas.circle_ = in.i32();
+    atlas.regions_.resize(in.count(4 + 14 * 4));
+    for (AtlasRegion& r : atlas.regions_) {
+        r.name = in.str();
+        r.x = in.i32();
+        r.y = in.i32();
+        r.width = in.i32();
+        r.height = in.i32();
+        for (float* f : {&r.u0, &r.v0, &r.u1, &r.v1, &r.pivot.x, &r.pivot.y, &r.slice.left, &r.slice.bottom,
+                         &r.slice.right, &r.slice.top})
+            *f = in.f32();
+    }
+    for (auto* names : {&atlas.byName_, &atlas.meshes_}) {
+        const std::size_t n = in.count(8);
+        for (std::size_t i = 0; i < n && in.ok(); ++i) {
+            std::string name = in.str();
+            const int32_t index = in.i32();
+            if (!inRange(index, atlas.regions_.size()) || !names->emplace(std::move(name), index).second) in.fail();
+        }
+    }
+    const std::size_t pixelBytes = in.count(1);
+    if (const uint8_t* p = in.take(pixelBytes)) atlas.pixels_.assign(p, p + pixelBytes);
+    if (!in.ok() || in.left() != 0) return bad(damaged);
+
+    // Everything the renderer will index with must point inside what was read.
+    const std::size_t glyphCount = font.glyphs_.size();
+    bool sound = atlas.width_ > 0 && atlas.height_ > 0 && atlas.width_ <= kMaxSide && atlas.height_ <= kMaxSide &&
+                 pixelBytes == static_cast<std::size_t>(atlas.width_) * static_cast<std::size_t>(atlas.height_) * 4 &&
+                 inRange(atlas.quad_, atlas.regions_.size()) && inRange(atlas.circle_, atlas.regions_.size()) &&
+                 inRange(font.replacement_, glyphCount) && font.direct_.size() == 256 &&
+                 (font.kern_.empty() || font.kern_.size() == kKernTable);
+    for (const AtlasRegion& r : atlas.regions_)
+        sound = sound && r.x >= 0 && r.y >= 0 && r.width > 0 && r.height > 0 && r.x <= atlas.width_ - r.width &&
+                r.y <= atlas.height_ - r.height;
+    for (const Glyph& g : font.glyphs_)
+        // (-1: a glyph a full atlas left out; the batches skip it.)
+        sound = sound && g.fieldWidth >= 0 && g.fieldHeight >= 0 && inRangeOrNone(g.region, atlas.regions_.size());
+    for (int32_t i : font.direct_) sound = sound && inRangeOrNone(i, glyphCount);
+    for (std::size_t i = 0; i < font.extraCodes_.size(); ++i)
+        sound = sound && inRange(font.extraIndex_[i], glyphCount) && font.extraCodes_[i] >= 256 &&
+                (i == 0 || font.extraCodes_[i - 1] < font.extraCodes_[i]);
+    if (!sound) return bad(damaged);
+
+    atlasOut = std::move(atlas);
+    fontOut = std::move(font);
+    return true;
+}
+
+}  // namespace engine::gles
