@@ -56,6 +56,7 @@ TEST(AudioSource, MusicMadeLaterStartsWhenMadeWithTheSameSamples) {
     loadSoundText(text, "m.json", atOnce, errors);
     ASSERT_EQ(errors.size(), 1u);  // the second "tune"
 
+    Mixer mixer;  // outlives the world, whose sources stop their voices as it goes
     World world;
     auto* sys = world.system<AudioSystem>();
     errors.clear();
@@ -67,7 +68,6 @@ TEST(AudioSource, MusicMadeLaterStartsWhenMadeWithTheSameSamples) {
     EXPECT_EQ(sys->clip("blip")->samples, atOnce["blip"]->samples) << "effects are made at once";
     EXPECT_EQ(sys->clip("tune")->frames(), 0);
 
-    Mixer mixer;
     sys->attachMixer(&mixer);
     Object& o = world.createObject("Music");
     auto& loop = o.addComponent<AudioSource>();
