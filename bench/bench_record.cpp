@@ -52,7 +52,7 @@ void BM_RecordFrameCommit(benchmark::State& state) {
     for (auto _ : state) {
         store->addInt("currency", 1);
         if (++frame % 20 == 0) store->addInt("lifetime counter " + std::to_string(frame % 60), 1);
-        if (!store->commitFrame()) state.SkipWithError(store->lastError().c_str());
+        if (!engine::FrameCommit::run(*store)) state.SkipWithError(store->lastError().c_str());
         state.PauseTiming();
         peak = std::max(peak, sizeOf(log));
         state.ResumeTiming();
@@ -70,7 +70,7 @@ void BM_RecordDurableCommit(benchmark::State& state) {
     for (auto _ : state) {
         store->addInt("currency", 1);
         store->markDurable();
-        if (!store->commitFrame()) state.SkipWithError(store->lastError().c_str());
+        if (!engine::FrameCommit::run(*store)) state.SkipWithError(store->lastError().c_str());
     }
 }
 BENCHMARK(BM_RecordDurableCommit)->Iterations(200)->Unit(benchmark::kMicrosecond);

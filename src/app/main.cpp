@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,6 +7,8 @@
 
 int main(int argc, char** argv) {
     using namespace vorsilt::cli;
+    // A file-size limit must fail a write, as a full disk does, not kill the game.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") || !std::strcmp(argv[1], "help")) {
         std::fputs(help().c_str(), argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;

@@ -45,7 +45,15 @@ int sim(const Args& a) {
     std::string scene = a.get("--scene", "sc_Game");
     engine::WorldConfig config;
     config.seed = static_cast<uint64_t>(seed);
-    if (a.has("--record-dir")) config.store = engine::Store::openSqlite(a.get("--record-dir"));
+    if (a.has("--record-dir")) {
+        config.store = engine::Store::openSqlite(a.get("--record-dir"));
+        // Runs that could not be kept are not worth playing: say so before any starts.
+        if (config.store->heldElsewhere()) {
+            std::fprintf(stderr, "vorsilt sim: %s; nothing was played (run it again once the other copy has closed)\n",
+                         config.store->whyNotKept().c_str());
+            return 1;
+        }
+    }
     engine::World world(std::move(config));
     world.app().platform = "headless";
     engine::Content content;
@@ -86,6 +94,8 @@ int sim(const Args& a) {
     if (!daily.empty()) replays::armDaily(daily);
     world.loadScene(scene);
     world.frame(dt);
+    std::string lastReplayError;
+    long long replaysLost = 0;
     for (long long run = 0; run < runs; ++run) {
         // A run that starts from the menu plays the challenge; so does the first when the
         // simulator opens on the run's scene.
@@ -106,6 +116,13 @@ int sim(const Args& a) {
         line["timedOut"] = frames >= limit;
         if (!daily.empty()) line["daily"] = daily;
         driver->describeRun(world, line);
+        // The log is quiet here, so a replay that could not be written is said on its own.
+        const std::string& replayError = world.store().fileError();
+        if (!replayError.empty() && replayError != lastReplayError) {
+            std::fprintf(stderr, "vorsilt sim: run %lld: its replay could not be saved (%s)\n", run, replayError.c_str());
+            ++replaysLost;
+        }
+        lastReplayError = replayError;
         std::printf("%s\n", line.dump().c_str());
         std::fflush(stdout);
     }
@@ -118,6 +135,11 @@ int sim(const Args& a) {
     if (!store.flush()) {
         std::fprintf(stderr, "vorsilt sim: the record could not be saved (%s); this session's progress is lost\n",
                      store.lastError().c_str());
+        return 1;
+    }
+    if (replaysLost > 0) {
+        std::fprintf(stderr, "vorsilt sim: %lld replay(s) could not be saved; those runs are on the board without one\n",
+                     replaysLost);
         return 1;
     }
     if (!store.whyNotKept().empty()) {

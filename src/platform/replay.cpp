@@ -1,6 +1,10 @@
 #include "platform/replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -568,26 +572,76 @@ bool readReplayFile(const std::string& path, Replay& out, std::string& error) {
     return true;
 }
 
+namespace {
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string reason() { return std::strerror(errno); }
+
+}  // namespace
+
 bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
+    const fs::path folder = fs::path(path).parent_path();
+    fs::create_directories(folder, ec);
     const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        const std::string bytes = encodeReplay(replay);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out.flush()) {
-            error = temp + ": cannot be written";
-            fs::remove(temp, ec);
+    const std::string bytes = encodeReplay(replay);
+    // Made afresh, never opened through whatever already has the name: a crash's
+    // left-over goes, and so does a link planted there, without touching what it points at.
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST && attempt == 0) ::unlink(temp.c_str());
+    }
+    if (fd < 0) {
+        error = temp + ": cannot be created (" + reason() + ")";
+        return false;
+    }
+    // Synced before it is put in place: the record names it in a durable commit next.
+    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    if (!ok) error = temp + ": cannot be written (" + reason() + ")";
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = temp + ": cannot be written (" + reason() + ")";
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Put in place without replacing anything: a file of that name is another run's.
+    if (::link(temp.c_str(), path.c_str()) != 0) {
+        const int linkError = errno;
+        // A file system without hard links: the name is checked, then taken.
+        const bool noLinks = linkError == EPERM || linkError == ENOSYS || linkError == EOPNOTSUPP || linkError == EMLINK;
+        if (!noLinks || fs::symlink_status(path, ec).type() != fs::file_type::not_found) {
+            error = path + ": cannot be put in place (" +
+                    (noLinks || linkError == EEXIST ? std::string("a file of that name exists") : std::strerror(linkError)) +
+                    ")";
+            ::unlink(temp.c_str());
             return false;
         }
+        if (::rename(temp.c_str(), path.c_str()) != 0) {
+            error = path + ": cannot be put in place (" + reason() + ")";
+            ::unlink(temp.c_str());
+            return false;
+        }
+    } else {
+        ::unlink(temp.c_str());
     }
-    fs::rename(temp, path, ec);
-    if (ec) {
-        error = path + ": cannot be put in place (" + ec.message() + ")";
-        fs::remove(temp, ec);
-        return false;
+    const int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
     }
     return true;
 }

@@ -80,7 +80,9 @@ std::string encodeReplay(const Replay& replay);
 // False with a one-line reason ("truncated", "format version 9 is not supported", ...).
 bool decodeReplay(std::string_view bytes, Replay& out, std::string& error);
 bool readReplayFile(const std::string& path, Replay& out, std::string& error);
-// Written beside and renamed into place, so a crash never leaves half a replay.
+// Written beside (a fresh <path>.part, never through a link), synced, and put in place
+// only if nothing has the name yet, so a crash never leaves half a replay and no replay
+// ever replaces another.
 bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error);
 
 // "score: recorded 120, replayed 80" for the first figure that differs, or empty.

@@ -57,6 +57,12 @@ Store::Store(std::vector<StoreEntry> entries, std::string whyNotKept) : whyNotKe
     }
 }
 
+std::unique_ptr<Store> Store::heldElsewhere(std::vector<StoreEntry> entries, std::string whyNotKept) {
+    auto store = std::make_unique<Store>(std::move(entries), std::move(whyNotKept));
+    store->heldElsewhere_ = true;
+    return store;
+}
+
 Store::~Store() {
     if (pending() || undurable_) flush();
 }
@@ -216,7 +222,9 @@ void Store::settle() {
 
 std::string_view Store::playerNotice() const {
     if (lastCommitFailed()) return "Progress could not be saved - retrying";
+    if (heldElsewhere_) return "The game is open elsewhere - progress will not be saved";
     if (!whyNotKept_.empty()) return "Progress cannot be saved on this device";
+    if (!fileError_.empty()) return "The run's replay could not be saved";
     return {};
 }
 

@@ -84,6 +84,8 @@ struct RecordView {
     bool readOnly = false;            // the game could not save changes to it
 };
 
+class World;
+
 class Store {
 public:
     // In memory only.
@@ -92,6 +94,8 @@ public:
     explicit Store(std::unique_ptr<StoreBackend> backend, StoreLog log = {});
     // In memory only, starting from `entries`; `whyNotKept` says why nothing is saved.
     Store(std::vector<StoreEntry> entries, std::string whyNotKept);
+    // The same for a record another copy of the game holds open: the player is told so.
+    static std::unique_ptr<Store> heldElsewhere(std::vector<StoreEntry> entries, std::string whyNotKept);
     // Flushes whatever is still pending.
     ~Store();
     Store(const Store&) = delete;
@@ -103,6 +107,11 @@ public:
     // written (read-only file, folder or mount) is played in memory. If no file can be
     // used at all, the store runs in memory for this session. Either way it says so
     // through `log`; never returns null.
+    // One process owns a record folder at a time: it holds an exclusive lock on
+    // <dir>/record.lock (closed on exec) for as long as the store lives. A second copy of
+    // the game finds it held and plays with the record read-only in memory
+    // (heldElsewhere()), before anything else looks at the files, so a record another
+    // process is still creating is never taken for damage.
     static std::unique_ptr<Store> openSqlite(const std::string& dir, StoreLog log = {});
     // Reads <dir>/record.db read-only: creates, moves and writes nothing.
     static RecordView view(const std::string& dir);
@@ -127,11 +136,7 @@ public:
     void deleteKey(std::string_view key);
     void deleteAll();
 
-    // Hands the changes since the last successful commit to the backend in one
-    // transaction; nothing happens when nothing changed. On failure the changes stay
-    // pending and are tried again at the next commit. Returns false on failure.
-    bool commitFrame();
-    // commitFrame(), and make everything committed so far durable.
+    // The frame's commit (commitFrame(), below), and make everything committed so far durable.
     bool flush();
     // Makes this frame's commit durable: for the writes that must survive a power cut
     // (a run's end, a purchase, a reward). The commit still happens at the frame's end.
@@ -154,15 +159,30 @@ public:
     // Why this store keeps nothing after the session (a read-only or unusable record);
     // empty when it saves, or was meant to live in memory.
     const std::string& whyNotKept() const { return whyNotKept_; }
+    // True when another process holds the record: this session saves nothing.
+    bool heldElsewhere() const { return heldElsewhere_; }
     // One short line for the player while progress is not being kept (the last commit
     // failed, or the record cannot be written at all); empty while it is. The renderer
     // shows it over every scene.
     std::string_view playerNotice() const;
+    // What the game keeps beside the record as files (replays): why the last one could not
+    // be written, empty once one is again. The player is told while it is set.
+    void setFileError(std::string why) { fileError_ = std::move(why); }
+    const std::string& fileError() const { return fileError_; }
     // Why the last commit failed; empty when it succeeded.
     const std::string& lastError() const { return lastError_; }
     bool lastCommitFailed() const { return !lastError_.empty(); }
 
 private:
+    friend class World;
+    friend struct FrameCommit;
+    // Hands the changes since the last successful commit to the backend in one
+    // transaction; nothing happens when nothing changed. On failure the changes stay
+    // pending and are tried again at the next commit. Returns false on failure.
+    // Only the engine commits a frame, at its end, so that each frame's writes are one
+    // transaction: components cannot reach it.
+    bool commitFrame();
+
     struct Slot {
         StoreValue value;
         bool present = true;  // false: deleted, row still to be removed by the next commit
@@ -185,6 +205,7 @@ private:
     std::string lastError_;
     std::string directory_;
     std::string whyNotKept_;
+    std::string fileError_;
     std::size_t count_ = 0;
     std::uint64_t revision_ = 0;
     unsigned failedCommits_ = 0;
@@ -192,6 +213,13 @@ private:
     bool undurable_ = false;  // committed since the last durable commit
     bool durableRequested_ = false;
     bool rewriteAll_ = false;  // the medium was lost: the next commit writes everything
+    bool heldElsewhere_ = false;
+};
+
+// The frame's commit for the loops that run frames without a World's own end (the page
+// committing as it hides, tests, benchmarks). Never for components.
+struct FrameCommit {
+    static bool run(Store& store) { return store.commitFrame(); }
 };
 
 }  // namespace engine

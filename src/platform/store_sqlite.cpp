@@ -1,6 +1,8 @@
 // Desktop backend of the persistent record: one SQLite file in WAL mode.
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 #include "platform/store.h"
 
@@ -77,6 +80,44 @@ struct OpenFailure {
     bool damage() const { return isDamage(rc); }
 };
 
+// The lock that makes one process the owner of a record folder. flock belongs to the
+// open file, so it lasts as long as this descriptor, whatever else the process opens or
+// closes; O_CLOEXEC keeps it from the programs the game starts (replay checks).
+class FolderLock {
+public:
+    enum class State { Held, Busy, None };
+    FolderLock() = default;
+    FolderLock(FolderLock&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
+    FolderLock& operator=(FolderLock&& o) noexcept {
+        std::swap(fd_, o.fd_);
+        return *this;
+    }
+    ~FolderLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    // None: no lock file can be made or opened (a read-only folder), so there is nothing
+    // to own; the record there cannot be written either.
+    State take(const fs::path& dir) {
+        const std::string path = (dir / "record.lock").string();
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (fd < 0) fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd < 0) return State::None;
+        int rc;
+        while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            const bool busy = errno == EWOULDBLOCK;
+            ::close(fd);
+            return busy ? State::Busy : State::None;
+        }
+        fd_ = fd;
+        return State::Held;
+    }
+
+private:
+    int fd_ = -1;
+};
+
 class SqliteBackend final : public StoreBackend {
 public:
     // ReadOnly changes nothing on disk: no folders, no files, no pragmas, no moves.
@@ -95,6 +136,7 @@ public:
     std::vector<StoreEntry> load() override { return std::move(loaded_); }
     bool commit(const StoreChanges& changes, bool durable, std::string& error) override;
     bool lost(std::string& what) override;
+    void keep(FolderLock lock) { lock_ = std::move(lock); }
 
 private:
     struct ValueDeleter {
@@ -118,6 +160,7 @@ private:
 
     bool run(sqlite3_stmt* s, std::string& error);
     bool apply(const StoreChanges& changes, std::string& error);
+    bool syncLog(std::string& error);
 
     Db db_;
     std::string path_;
@@ -128,6 +171,7 @@ private:
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool reopen_ = false;
+    FolderLock lock_;  // released when the store closes the record
 };
 
 OpenFailure SqliteBackend::failure(int rc, const std::string& what) const {
@@ -238,8 +282,10 @@ bool SqliteBackend::setUp(OpenFailure& fail) {
 bool SqliteBackend::prepareAll(OpenFailure& fail) {
     return prepare("BEGIN IMMEDIATE", begin_, fail) && prepare("COMMIT", commit_, fail) &&
            prepare("ROLLBACK", rollback_, fail) &&
-           prepare("INSERT OR REPLACE INTO record(\"key\", type, ivalue, fvalue, svalue) "
-                   "VALUES (?1, ?2, ?3, ?4, ?5)",
+           // Only our columns: a later version's own columns in the same row stay as they are.
+           prepare("INSERT INTO record(\"key\", type, ivalue, fvalue, svalue) VALUES (?1, ?2, ?3, ?4, ?5) "
+                   "ON CONFLICT(\"key\") DO UPDATE SET type = excluded.type, ivalue = excluded.ivalue, "
+                   "fvalue = excluded.fvalue, svalue = excluded.svalue",
                    upsert_, fail) &&
            prepare("DELETE FROM record WHERE \"key\" = ?1", remove_, fail) &&
            prepare("DELETE FROM record", wipe_, fail);
@@ -621,6 +667,24 @@ bool SqliteBackend::apply(const StoreChanges& changes, std::string& error) {
     return ok;
 }
 
+bool SqliteBackend::syncLog(std::string& error) {
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db_.get(), "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) == SQLITE_OK && log &&
+        log->pMethods) {
+        const int rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+        if (rc == SQLITE_OK) return true;
+        error = std::string("syncing the log: ") + sqlite3_errstr(rc);
+        return false;
+    }
+    // No log open: only a checkpoint that moved all of it into the file (and synced it) will do.
+    int logFrames = -1, copied = -1;
+    const int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_FULL, &logFrames, &copied);
+    if (rc == SQLITE_OK && logFrames == copied) return true;
+    error = rc != SQLITE_OK ? std::string("checkpoint: ") + sqlite3_errmsg(db_.get())
+                            : "checkpoint: a reader held back " + std::to_string(logFrames - copied) + " page(s)";
+    return false;
+}
+
 bool SqliteBackend::commit(const StoreChanges& changes, bool durable, std::string& error) {
     if (reopen_ && !reopen(error)) return false;
     // A frame never waits for a lock: it fails and the next frame tries again. A flush
@@ -628,13 +692,13 @@ bool SqliteBackend::commit(const StoreChanges& changes, bool durable, std::strin
     sqlite3_busy_timeout(db_.get(), durable ? 2000 : 0);
     bool ok = changes.empty() || apply(changes, error);
     if (ok && durable) {
-        // With synchronous=NORMAL a commit reaches the disk at the next checkpoint, which
-        // writes the log to the disk first: after it, every commit so far survives a power cut.
-        int rc = sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            error = std::string("checkpoint: ") + sqlite3_errmsg(db_.get());
-            ok = false;
-        }
+        // With synchronous=NORMAL a commit is in the log, unsynced. Syncing the log makes
+        // it and every commit before it survive a power cut (what the log no longer holds
+        // went into the file by a checkpoint that synced it). A checkpoint alone is not
+        // enough: one a reader holds back copies nothing and syncs nothing.
+        ok = syncLog(error);
+        // Then the log is moved into the file as far as readers let it, to keep it small.
+        if (ok) sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
     } else if (!ok) {
         // Moving what the log holds into the file lets the next attempt start the log from
         // its beginning, in the space it already has, instead of growing it.
@@ -703,6 +767,17 @@ std::unique_ptr<Store> Store::openSqlite(const std::string& dir, StoreLog log) {
     const fs::path file = fs::path(dir) / "record.db";
     using Mode = SqliteBackend::Mode;
     using Status = SqliteBackend::Status;
+    // Decided before anything judges the files: what another process holds open, an
+    // empty record it is just creating included, is its own.
+    FolderLock lock;
+    if (lock.take(dir) == FolderLock::State::Busy) {
+        const std::string why = dir + " is in use by another copy of the game";
+        SqliteBackend::Opened read = SqliteBackend::open(file.string(), Mode::ReadOnly);
+        std::vector<StoreEntry> entries;
+        if (read.status == Status::Ok) entries = read.backend->load();
+        say(log, "record: " + why + "; playing with its record in memory, changes will not be saved");
+        return Store::heldElsewhere(std::move(entries), why);
+    }
     SqliteBackend::Opened opened = SqliteBackend::open(file.string(), Mode::ReadWrite);
     if (opened.status == Status::Damaged) {
         fs::path aside;
@@ -727,6 +802,7 @@ std::unique_ptr<Store> Store::openSqlite(const std::string& dir, StoreLog log) {
     for (const std::string& note : opened.notes) say(log, note);
     if (opened.status != Status::Ok)
         return inMemory("cannot open " + file.string() + " (" + opened.reason + ")");
+    opened.backend->keep(std::move(lock));
     auto store = std::make_unique<Store>(std::move(opened.backend), std::move(log));
     store->directory_ = dir;
     return store;

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -34,6 +35,10 @@ constexpr const char* kDailyStashKey = "daily.stash";
 constexpr const char* kDailyReplayPrefix = "daily.replay.";
 constexpr const char* kRunFilePrefix = "run-";
 constexpr const char* kRunFileSuffix = ".vrpl";
+// Run numbers go up to kRunNumbers - 1 and then start again at 0; a name still taken
+// (a kept run, a pinned one) is passed over, never written over.
+constexpr int32_t kRunNumbers = std::numeric_limits<int32_t>::max();
+
 
 std::string g_armedDaily;  // the challenge the next run plays
 std::string g_runDaily;    // the challenge the run being recorded plays
@@ -69,15 +74,21 @@ void prune(const engine::Store& store, const std::string& dir) {
     for (const auto& e : store.entries())
         if (e.key.starts_with(kDailyReplayPrefix) && e.value.type == engine::StoreType::String) pinned.push_back(e.value.s);
     for (const BoardEntry& e : board(store)) pinned.push_back(e.replay);
+    // Newest first, counting back from the record's counter, so numbers that started
+    // again at 0 still come before the ones written just before.
+    const long long next = store.getInt(kNextReplayKey);
     std::vector<std::pair<long long, fs::path>> runs;
     std::error_code ec;
     for (const auto& f : fs::directory_iterator(dir, ec)) {
         const long long n = runNumber(f.path().filename().string());
-        if (n >= 0) runs.emplace_back(n, f.path());
+        if (n < 0) continue;
+        const long long age = n < kRunNumbers ? ((next - 1 - n) % kRunNumbers + kRunNumbers) % kRunNumbers
+                                              : kRunNumbers + n;
+        runs.emplace_back(age, f.path());
     }
     if (runs.size() <= static_cast<size_t>(kKeptRuns)) return;
     std::sort(runs.begin(), runs.end());
-    for (size_t i = 0; i + kKeptRuns < runs.size(); ++i)
+    for (size_t i = kKeptRuns; i < runs.size(); ++i)
         if (std::find(pinned.begin(), pinned.end(), runs[i].second.filename().string()) == pinned.end())
             fs::remove(runs[i].second, ec);
 }
@@ -115,10 +126,36 @@ bool enterBoard(engine::Store& store, int64_t score, const std::string& file, co
     e.ship = replay.ship;
     e.daily = replay.daily;
     e.date = todayUtc();
+    if (file.empty()) {
+        e.check = BoardEntry::NoReplay;
+        e.why = "its replay could not be saved";
+    }
     entries.insert(at, std::move(e));
     if (entries.size() > static_cast<size_t>(kBoardSize)) entries.resize(kBoardSize);
     setBoard(store, entries);
     return true;
+}
+
+int32_t nextRunNumber(int32_t n) { return n + 1 >= kRunNumbers ? 0 : n + 1; }
+
+std::string runFileName(int32_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%s%06d%s", kRunFilePrefix, static_cast<int>(number), kRunFileSuffix);
+    return name;
+}
+
+// The first number from the record's counter whose name is free, and the counter moved past it.
+std::string takeRunName(engine::Store& store, const std::string& dir) {
+    int32_t number = store.getInt(kNextReplayKey);
+    if (number < 0 || number >= kRunNumbers) number = 0;
+    std::error_code ec;
+    // Bounded: the folder keeps about kKeptRuns runs and the pinned ones.
+    for (int tries = 0; tries < 100000; ++tries) {
+        if (fs::symlink_status(fs::path(dir) / runFileName(number), ec).type() == fs::file_type::not_found) break;
+        number = nextRunNumber(number);
+    }
+    store.setInt(kNextReplayKey, nextRunNumber(number));
+    return runFileName(number);
 }
 
 void keepRun(engine::World& world, const engine::Replay& replay) {
@@ -126,26 +163,28 @@ void keepRun(engine::World& world, const engine::Replay& replay) {
     if (!replay.daily.empty()) restoreAfterDaily(store);
     const std::string dir = folder(store);
     if (dir.empty()) return;  // a record in memory keeps no replays either
-    const int number = std::max(0, store.getInt(kNextReplayKey));
-    store.setInt(kNextReplayKey, number + 1);
-    char name[32];
-    std::snprintf(name, sizeof name, "%s%06d%s", kRunFilePrefix, number, kRunFileSuffix);
+    std::string name = takeRunName(store, dir);
     std::string error;
-    if (!engine::writeReplayFile((fs::path(dir) / name).string(), replay, error)) {
+    const bool written = engine::writeReplayFile((fs::path(dir) / name).string(), replay, error);
+    if (!written) {
         engine::logLine("replay: " + error + "; this run's replay is not kept");
-        return;
+        store.setFileError(error);
+        name.clear();
+    } else {
+        store.setFileError({});
     }
     int64_t score = 0;
     for (const auto& f : replay.outcome)
         if (f.name == "score") score = f.value;
     // A finished run good enough for the board: its replay is the entry's proof.
-    if (replay.ended && enterBoard(store, score, name, replay) && g_viewer.check)
+    if (replay.ended && enterBoard(store, score, name, replay) && written && g_viewer.check)
         g_viewer.check((fs::path(dir) / name).string(), name);
     if (!replay.daily.empty() && replay.ended) {
         const std::string bestKey = dailyBestKey(replay.daily);
         if (!store.hasKey(bestKey) || score > store.getInt(bestKey)) {
             store.setInt(bestKey, static_cast<int32_t>(std::clamp<int64_t>(score, INT32_MIN, INT32_MAX)));
-            store.setString(dailyReplayKey(replay.daily), name);
+            if (written) store.setString(dailyReplayKey(replay.daily), name);
+            else store.deleteKey(dailyReplayKey(replay.daily));
         }
     }
     prune(store, dir);
@@ -248,8 +287,11 @@ std::vector<BoardEntry> board(const engine::Store& store) {
     if (!rows.is_array()) return out;
     for (const auto& row : rows) {
         if (!row.is_object() || !row.contains("score") || !row["score"].is_number_integer() ||
-            !row.contains("replay") || !row["replay"].is_string() || runNumber(row["replay"]) < 0)
-            continue;  // a row that cannot be read, or names anything but a run's replay
+            !row.contains("replay") || !row["replay"].is_string())
+            continue;  // a row that cannot be read
+        const int check = row.contains("check") && row["check"].is_number_integer() ? row["check"].get<int>() : 0;
+        const bool noReplay = check == BoardEntry::NoReplay && row["replay"].get<std::string>().empty();
+        if (!noReplay && runNumber(row["replay"]) < 0) continue;  // names anything but a run's replay
         BoardEntry e;
         e.score = row["score"].get<int64_t>();
         e.replay = row["replay"];
@@ -260,8 +302,8 @@ std::vector<BoardEntry> board(const engine::Store& store) {
         e.daily = text("daily");
         e.date = text("date");
         e.why = text("why");
-        const int check = row.contains("check") && row["check"].is_number_integer() ? row["check"].get<int>() : 0;
-        e.check = check == 1    ? BoardEntry::Verified
+        e.check = noReplay      ? BoardEntry::NoReplay
+                  : check == 1    ? BoardEntry::Verified
                   : check == -1 ? BoardEntry::Failed
                   : check == -2 ? BoardEntry::Refused
                                 : BoardEntry::Unchecked;

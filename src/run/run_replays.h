@@ -27,13 +27,15 @@ inline constexpr int kBoardSize = 10;
 inline constexpr const char* kBoardKey = "scores.board";
 struct BoardEntry {
     int64_t score = 0;
-    std::string replay;  // file name in folder()
+    std::string replay;  // file name in folder(); empty for NoReplay
     std::string ship;
     std::string daily;  // the challenge's date, for a daily run
     std::string date;   // the UTC day it was played
     // Refused: made by another game version or on other content, which cannot play it
     // (after an update, say); it proves nothing either way.
-    enum Check { Unchecked = 0, Verified = 1, Failed = -1, Refused = -2 } check = Unchecked;
+    // NoReplay: the run's replay could not be written (a full disk, say); the entry
+    // stays, with nothing to check it by.
+    enum Check { Unchecked = 0, Verified = 1, Failed = -1, Refused = -2, NoReplay = -3 } check = Unchecked;
     std::string why;  // why not, for a Failed or Refused entry
 };
 // What the record holds; an unreadable board reads as empty (and is kept aside when
@@ -76,7 +78,9 @@ std::vector<engine::ReplayFigure> outcome(engine::World& world, const engine::Re
 
 // Writes a finished run's replay beside the record, points the record at it when it is
 // the board's new best or the day's best challenge run, and deletes what is no longer
-// kept. The recorder calls it at the end of every run.
+// kept. The recorder calls it at the end of every run. A replay that cannot be written
+// is said (the log, and the record's notice for the player: Store::setFileError); the
+// run still makes the board, as NoReplay.
 void keep(engine::World& world, const engine::Replay& replay);
 
 // ---- checking a replay ----

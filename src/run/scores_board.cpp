@@ -22,6 +22,7 @@ std::string ScoresBoard::markOf(int check) {
         case replays::BoardEntry::Verified: return "verified";
         case replays::BoardEntry::Failed: return "did not reproduce";
         case replays::BoardEntry::Refused: return "other version";
+        case replays::BoardEntry::NoReplay: return "no replay";
         default: return "checking";
     }
 }
@@ -51,7 +52,7 @@ void ScoresBoard::build() {
                                  (e.daily.empty() ? "" : "  daily") + "  " + markOf(e.check);
         engine::Text& label = engine::overlay::text(row, "Label", what, {-60, 0}, {330, kRowHeight - 6}, 24);
         label.alignment = engine::TextAlign::Left;
-        const std::string path = dir.empty() ? std::string() : dir + "/" + e.replay;
+        const std::string path = dir.empty() || e.replay.empty() ? std::string() : dir + "/" + e.replay;
         engine::Button& watch = engine::overlay::button(row, "Watch", "Watch", {160, 0}, {110, kRowHeight - 10}, [path] {
             std::string why = "this game cannot show replays";
             const replays::Viewer& v = replays::viewer();

@@ -36,15 +36,6 @@ int clamped(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// The high-water marks are the one write worth a second attempt: a failed commit leaves
-// the change pending, so write it again and commit once more; a second failure stands.
-void writeHighMark(engine::Store& store, const char* key, int value) {
-    store.setInt(key, value);
-    if (store.commitFrame()) return;
-    store.setInt(key, value);
-    store.commitFrame();
-}
-
 }  // namespace
 
 void Stats::resetStatics() {
@@ -76,8 +67,8 @@ void Stats::recordRun(engine::World& world) {
     recorded = true;
     engine::Store& store = world.store();
     highScore = store.getInt(keys::highscore);
-    if (score > highScore) writeHighMark(store, keys::highscore, score);
-    if (timeLived > highTime) writeHighMark(store, keys::hightime, timeLived);
+    if (score > highScore) store.setInt(keys::highscore, score);
+    if (timeLived > highTime) store.setInt(keys::hightime, timeLived);
     store.addInt(keys::enemiesdestroyed, enemiesDestroyed);
     store.addInt(keys::powerupscollected, powerUpsCollected);
     store.addInt(keys::timetraveled, timeLived);

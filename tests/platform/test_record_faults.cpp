@@ -158,7 +158,7 @@ Outcome readOnlyMedium(Bench& b) {
 Outcome fullDisk(Bench& b) {
     auto s = b.open();
     fill(*s);
-    s->commitFrame();
+    FrameCommit::run(*s);
     b.vfs.freeBytes = 0;
     std::map<std::string, int> expected;
     Outcome o;
@@ -167,11 +167,11 @@ Outcome fullDisk(Bench& b) {
         s->setInt("currency", i);
         s->setInt("key " + std::to_string(i), i);
         expected["key " + std::to_string(i)] = i;
-        s->commitFrame();
+        FrameCommit::run(*s);
     }
     o.handled = s->lastCommitFailed() && b.said("could not save") && s->pending();
     b.vfs.freeBytes = -1;  // space again
-    o.handled = o.handled && s->commitFrame() && !s->lastCommitFailed() && b.said("saved again");
+    o.handled = o.handled && FrameCommit::run(*s) && !s->lastCommitFailed() && b.said("saved again");
     s.reset();
     expected["currency"] = 200;
     o.lost = !keeps(b, b.dir, expected, o.detail);
@@ -188,7 +188,7 @@ Outcome nearlyFullDisk(Bench& b) {
     for (int i = 1; i <= 3000; ++i) {
         s->setInt("currency", i);
         s->setString("some rather long key number " + std::to_string(i % 120), std::string(40, char('a' + i % 26)));
-        if (!s->commitFrame()) ++failures;
+        if (!FrameCommit::run(*s)) ++failures;
     }
     Outcome o;
     o.handled = failures == 0;
@@ -211,10 +211,10 @@ Outcome deletedMidRun(Bench& b, bool folderToo) {
     }
     s->addInt("currency", 1);
     Outcome o;
-    o.handled = s->commitFrame() && b.said(folderToo ? "and its folder were deleted" : "was deleted") &&
+    o.handled = FrameCommit::run(*s) && b.said(folderToo ? "and its folder were deleted" : "was deleted") &&
                 b.said("writing the whole record out again");
     s->addInt("currency", 1);
-    s->commitFrame();
+    FrameCommit::run(*s);
     s.reset();
     o.lost = !keeps(b, b.dir, {{"currency", 102}}, o.detail);
     return o;
@@ -234,7 +234,7 @@ std::vector<Outcome> powerCuts(Bench& b, unsigned seed, int cuts) {
         now[key] = s->addInt(key, 1);
         const bool important = rng() % 8 == 0;
         if (important) s->markDurable();
-        if (s->commitFrame() && important) durable = now;
+        if (FrameCommit::run(*s) && important) durable = now;
         if (rng() % 5 != 0) continue;
 
         fs::remove_all(copy);
@@ -315,14 +315,57 @@ TEST(RecordFaults, ADurableCommitSurvivesTheWorstPowerCut) {
     };
     for (int i = 1; i <= 3; ++i) {
         s->setInt("currency", i);
-        s->commitFrame();
+        FrameCommit::run(*s);
     }
     EXPECT_EQ(cutAndRead(), 0) << "plain frame commits are not synced";
     s->setInt("currency", 4);
     s->markDurable();
-    s->commitFrame();
+    FrameCommit::run(*s);
     EXPECT_EQ(cutAndRead(), 4);
     EXPECT_FALSE(s->pending());
+
+    // A reader (`record show`, say) holding its snapshot lets no checkpoint copy the new
+    // commits into the file: the durable commit must be on the disk all the same.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(b.db.c_str(), &reader, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM record;", nullptr, nullptr, nullptr), SQLITE_OK);
+    s->setInt("currency", 5);
+    FrameCommit::run(*s);
+    s->setInt("currency", 6);
+    EXPECT_TRUE(s->flush());
+    EXPECT_EQ(cutAndRead(), 6);
+    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+}
+
+// A later version's own column in a row keeps its value when this one writes the row.
+TEST(RecordFaults, ALaterVersionsColumnSurvivesAWrite) {
+    Bench b;
+    {
+        auto s = b.open();
+        s->setInt("currency", 1);
+        s->flush();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(b.db.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "ALTER TABLE record ADD COLUMN since TEXT; UPDATE record SET since = 'v9';", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    {
+        auto s = b.open();
+        s->setInt("currency", 2);
+        ASSERT_TRUE(s->flush());
+    }
+    ASSERT_EQ(sqlite3_open(b.db.c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT ivalue, since FROM record WHERE \"key\" = 'currency'", -1, &st, nullptr);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 2);
+    const unsigned char* since = sqlite3_column_text(st, 1);
+    EXPECT_STREQ(since ? reinterpret_cast<const char*>(since) : "(null)", "v9");
+    sqlite3_finalize(st);
+    sqlite3_close(db);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST(Store, DeleteKeyAndDeleteAll) {
     s.setInt("a", 4);
     s.deleteAll();
     s.setInt("currency", 30000);
-    s.commitFrame();
+    FrameCommit::run(s);
     ASSERT_EQ(s.entries().size(), 1u);
     EXPECT_EQ(s.entries()[0].key, "currency");
     EXPECT_EQ(s.getInt("currency"), 30000);
@@ -195,7 +195,7 @@ TEST_F(SpyStore, OneTransactionPerFrameHoldingTheLatestValues) {
     EXPECT_TRUE(spy.commits.empty()) << "writes must not reach the backend before the frame ends";
     EXPECT_TRUE(store->pending());
 
-    store->commitFrame();
+    FrameCommit::run(*store);
     ASSERT_EQ(spy.commits.size(), 1u);
     const Commit& c = spy.commits[0];
     EXPECT_FALSE(c.deleteAll || c.durable);
@@ -206,15 +206,15 @@ TEST_F(SpyStore, OneTransactionPerFrameHoldingTheLatestValues) {
     EXPECT_FALSE(store->pending());
 
     // Quiet frames, and rewriting a value that is already stored, cost no commit.
-    store->commitFrame();
+    FrameCommit::run(*store);
     store->setInt("score", 2);
-    store->commitFrame();
+    FrameCommit::run(*store);
     EXPECT_EQ(spy.attempts, 1);
 
     // Only what changed since the last commit goes out.
     store->setInt("score", 3);
     store->deleteKey("name");
-    store->commitFrame();
+    FrameCommit::run(*store);
     ASSERT_EQ(spy.commits.size(), 2u);
     EXPECT_EQ(spy.commits[1].upserts, (std::map<std::string, StoreValue>{{"score", StoreValue::ofInt(3)}}));
     EXPECT_EQ(spy.commits[1].deletes, std::vector<std::string>{"name"});
@@ -226,7 +226,7 @@ TEST_F(SpyStore, DeleteAllThenWritesCommitAsOneWipeAndUpserts) {
     store->setInt("Alpha", 5);
     store->deleteAll();
     store->setInt("currency", 30000);
-    store->commitFrame();
+    FrameCommit::run(*store);
     ASSERT_EQ(spy.commits.size(), 1u);
     EXPECT_TRUE(spy.commits[0].deleteAll);
     EXPECT_TRUE(spy.commits[0].deletes.empty());
@@ -236,7 +236,7 @@ TEST_F(SpyStore, DeleteAllThenWritesCommitAsOneWipeAndUpserts) {
 TEST_F(SpyStore, FailedCommitKeepsChangesAndRetriesNextFrame) {
     store->setInt("highscore", 100);
     spy.failuresLeft = 3;
-    EXPECT_FALSE(store->commitFrame());
+    EXPECT_FALSE(FrameCommit::run(*store));
     EXPECT_TRUE(store->lastCommitFailed());
     EXPECT_EQ(store->lastError(), "disk full");
     EXPECT_TRUE(store->pending());
@@ -244,12 +244,12 @@ TEST_F(SpyStore, FailedCommitKeepsChangesAndRetriesNextFrame) {
     store->setInt("hightime", 60);
     store->deleteAll();  // pending wipe survives failures as well
     store->setInt("highscore", 120);
-    EXPECT_FALSE(store->commitFrame());
-    EXPECT_FALSE(store->commitFrame());
+    EXPECT_FALSE(FrameCommit::run(*store));
+    EXPECT_FALSE(FrameCommit::run(*store));
     ASSERT_EQ(lines.size(), 1u) << "a run of failures is reported once";
     EXPECT_NE(lines[0].find("disk full"), std::string::npos);
 
-    EXPECT_TRUE(store->commitFrame());
+    EXPECT_TRUE(FrameCommit::run(*store));
     EXPECT_FALSE(store->lastCommitFailed());
     EXPECT_EQ(store->lastError(), "");
     ASSERT_EQ(spy.commits.size(), 1u);
@@ -261,7 +261,7 @@ TEST_F(SpyStore, FailedCommitKeepsChangesAndRetriesNextFrame) {
 
 TEST_F(SpyStore, FlushIsDurableAndTheStoreFlushesOnDestruction) {
     store->setInt("MY_REWARD_KEY", 5);
-    store->commitFrame();
+    FrameCommit::run(*store);
     store->flush();  // nothing pending, but the frame commit is not durable yet
     store->flush();  // now nothing to do
     ASSERT_EQ(spy.commits.size(), 2u);
@@ -358,7 +358,7 @@ TEST_F(StoreFile, EveryKindOfValueSurvivesReopen) {
                 case StoreType::String: s->setString(e.key, e.value.s); break;
             }
         }
-        ASSERT_TRUE(s->commitFrame());
+        ASSERT_TRUE(FrameCommit::run(*s));
     }
     auto s = open();
     EXPECT_TRUE(lines.empty()) << lines.front();
@@ -382,10 +382,10 @@ TEST_F(StoreFile, NothingReachesTheFileBeforeTheFrameCommits) {
     s->setInt("Beta", 1);
     Sql sql(db);
     EXPECT_EQ(sql.scalar("SELECT count(*) FROM record"), 0);
-    s->commitFrame();
+    FrameCommit::run(*s);
     EXPECT_EQ(sql.scalar("SELECT count(*) FROM record"), 2);
     s->deleteKey("Beta");
-    s->commitFrame();
+    FrameCommit::run(*s);
     EXPECT_EQ(sql.scalar("SELECT count(*) FROM record WHERE key = 'Beta'"), 0);
     s->deleteAll();
     s->setInt("currency", 30000);
@@ -395,7 +395,7 @@ TEST_F(StoreFile, NothingReachesTheFileBeforeTheFrameCommits) {
 }
 
 TEST_F(StoreFile, UsesWriteAheadLogging) {
-    open()->commitFrame();
+    FrameCommit::run(*open());
     Sql sql(db);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(sql.db, "PRAGMA journal_mode", -1, &st, nullptr), SQLITE_OK);
@@ -410,15 +410,15 @@ TEST_F(StoreFile, LockedFileKeepsChangesPendingUntilItFrees) {
     Sql other(db);
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE"), SQLITE_OK);
 
-    EXPECT_FALSE(s->commitFrame());
+    EXPECT_FALSE(FrameCommit::run(*s));
     EXPECT_TRUE(s->lastCommitFailed());
     EXPECT_TRUE(s->pending());
     s->setInt("hightime", 61);
-    EXPECT_FALSE(s->commitFrame());
+    EXPECT_FALSE(FrameCommit::run(*s));
     EXPECT_EQ(lines.size(), 1u);
 
     ASSERT_EQ(other.exec("ROLLBACK"), SQLITE_OK);
-    EXPECT_TRUE(s->commitFrame());
+    EXPECT_TRUE(FrameCommit::run(*s));
     EXPECT_FALSE(s->lastCommitFailed());
     s.reset();
     auto again = open();
@@ -545,7 +545,7 @@ TEST_F(StoreFile, UnusableFolderFallsBackToMemory) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(logged("will not be kept"));
     s->setInt("a", 1);
-    EXPECT_TRUE(s->commitFrame());
+    EXPECT_TRUE(FrameCommit::run(*s));
     EXPECT_EQ(s->getInt("a"), 1);
     EXPECT_EQ(readAll(dir), "a file where the folder should be");
 }

@@ -299,7 +299,7 @@ double Session::benchCommit(int value, bool durable) {
     Store& store = world_.store();
     const double start = emscripten_get_now();
     store.setInt("benchCommit", value);
-    const bool ok = durable ? store.flush() : store.commitFrame();
+    const bool ok = durable ? store.flush() : engine::FrameCommit::run(store);
     const double ms = emscripten_get_now() - start;
     return ok ? ms : -1;
 }
