@@ -123,7 +123,7 @@ int sim(const Args& a) {
             ++replaysLost;
         }
         lastReplayError = replayError;
-        std::printf("%s\n", line.dump().c_str());
+        std::printf("%s\n", line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace).c_str());
         std::fflush(stdout);
     }
     // Whatever the runs earned must reach the record; a record that cannot be saved fails the command.

@@ -138,7 +138,9 @@ DecodedRecord decodeRecordRows(std::string_view text) {
         const bool ok = row.is_array() && row.size() == 2 && row[0].is_string() &&
                         latin1ToBytes(row[0].get_ref<const std::string&>(), key) &&
                         decodeRowValue(row[1], value, why);
-        if (ok) {
+        if (ok && !isUtf8(key)) why = "a key that is not UTF-8 text";
+        else if (ok && value.type == StoreType::String && !isUtf8(value.s)) why = "text that is not UTF-8";
+        if (ok && why.empty()) {
             r.entries.push_back({std::move(key), std::move(value)});
             continue;
         }

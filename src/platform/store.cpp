@@ -27,6 +27,29 @@ const char* storeTypeName(StoreType type) {
     return "?";
 }
 
+bool isUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned c = *p++;
+        if (c < 0x80) continue;
+        int more;
+        unsigned min, cp;
+        if ((c & 0xe0) == 0xc0) { more = 1; min = 0x80; cp = c & 0x1f; }
+        else if ((c & 0xf0) == 0xe0) { more = 2; min = 0x800; cp = c & 0x0f; }
+        else if ((c & 0xf8) == 0xf0) { more = 3; min = 0x10000; cp = c & 0x07; }
+        else return false;
+        if (end - p < more) return false;
+        for (int i = 0; i < more; ++i) {
+            if ((p[i] & 0xc0) != 0x80) return false;
+            cp = (cp << 6) | (p[i] & 0x3f);
+        }
+        p += more;
+        if (cp < min || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+    }
+    return true;
+}
+
 bool StoreValue::operator==(const StoreValue& o) const {
     if (type != o.type) return false;
     switch (type) {

@@ -19,6 +19,11 @@ enum class StoreType : std::uint8_t { Int = 1, Float = 2, String = 3 };
 
 const char* storeTypeName(StoreType type);
 
+// True for well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
+// Keys and strings that are not are never taken from a medium: they go on into JSON
+// (replays, the scores board, `record show`), which holds only UTF-8.
+bool isUtf8(std::string_view text);
+
 struct StoreValue {
     StoreType type = StoreType::Int;
     std::int32_t i = 0;

@@ -45,10 +45,12 @@ constexpr const char* kAsideTable = "record_aside";
 // Keys can hold anything; a report stays on one line.
 std::string oneLineQuoted(std::string_view s) {
     static const char hex[] = "0123456789abcdef";
+    // Bytes that are not UTF-8 are shown as numbers too: reports go into JSON (`record show --json`).
+    const bool text = isUtf8(s);
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') { out += '\\'; out += char(c); }
-        else if (c < 0x20 || c == 0x7f) { out += "\\x"; out += hex[c >> 4]; out += hex[c & 15]; }
+        else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !text)) { out += "\\x"; out += hex[c >> 4]; out += hex[c & 15]; }
         else out += char(c);
     }
     return out + '"';
@@ -361,6 +363,9 @@ bool SqliteBackend::readRows(bool keptAside, std::vector<std::string>& notes, Op
                 problem = "has an unknown type (" + std::string(columnBytes(r, 1)) + ")";
             }
         }
+        if (problem.empty() && !isUtf8(e.key)) problem = "has a key that is not UTF-8 text";
+        if (problem.empty() && e.value.type == StoreType::String && !isUtf8(e.value.s))
+            problem = "holds text that is not UTF-8";
         if (problem.empty()) {
             loaded_.push_back(std::move(e));
             continue;

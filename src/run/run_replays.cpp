@@ -109,7 +109,7 @@ void stashForDaily(engine::Store& store) {
         if (e.key != keys::shipskin) upgrades.push_back(e.key);
     }
     // Written before anything changes, so a crash mid-run loses nothing.
-    store.setString(kDailyStashKey, stash.dump());
+    store.setString(kDailyStashKey, stash.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     for (const auto& k : upgrades) store.deleteKey(k);
     store.setString(keys::shipskin, kDailyShip);
 }
@@ -327,7 +327,9 @@ void setBoard(engine::Store& store, const std::vector<BoardEntry>& entries) {
         if (!e.why.empty()) row["why"] = e.why;
         rows.push_back(std::move(row));
     }
-    store.setString(kBoardKey, rows.dump());
+    // Its texts come from the record, checked as it was read; a stray byte would be
+    // replaced rather than stop the run being kept.
+    store.setString(kBoardKey, rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 bool markEntry(engine::Store& store, const std::string& file, BoardEntry::Check check, const std::string& why) {
@@ -473,9 +475,9 @@ bool isDate(const std::string& d) {
 std::string todayUtc() {
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
-    gmtime_r(&now, &utc);
     char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &utc);
+    // A clock outside the calendar's range (or past year 9999) has no date: empty.
+    if (!gmtime_r(&now, &utc) || std::strftime(buf, sizeof buf, "%Y-%m-%d", &utc) != 10) return {};
     return buf;
 }
 

@@ -286,6 +286,28 @@ TEST_F(LocalServicesTest, CalendarPaysOnceADayAndWrapsAfterTheSeventh) {
     EXPECT_TRUE(log.contains("claimed day reads 42"));
 }
 
+// Setting the clock back a day and forward again is no new day.
+TEST_F(LocalServicesTest, CalendarPaysOnlyForADayLaterThanTheLastClaim) {
+    std::string today = "2026-05-10";
+    LocalDailyRewards days(world.store(), queue, [&today] { return today; });
+    ASSERT_TRUE(days.claim(days.claimableDay()));
+    for (const char* day : {"2026-05-09", "2025-12-31", "2026-05-10", "", "not a date"}) {
+        today = day;
+        EXPECT_EQ(days.claimableDay(), 0) << day;
+        EXPECT_FALSE(days.claim(2)) << day;
+    }
+    today = "2026-05-11";
+    EXPECT_EQ(days.claimableDay(), 2);
+    EXPECT_TRUE(days.claim(2));
+    // A clock far ahead: a five-digit year is later still.
+    today = "10000-01-01";
+    EXPECT_EQ(days.claimableDay(), 3);
+    // A claim date the record holds as no date at all blocks nothing.
+    world.store().setString("svc.daily.date", "garbage");
+    today = "2026-05-12";
+    EXPECT_EQ(days.claimableDay(), 3);
+}
+
 TEST_F(LocalServicesTest, CalendarScreenLetsOnlyTodaysDayBePressed) {
     std::string today = "2026-03-01";
     world.services().setDailyRewards(

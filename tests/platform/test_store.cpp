@@ -27,6 +27,11 @@ float fromBits(std::uint32_t b) {
     return f;
 }
 
+// Only the engine commits a frame: what a component holds (a Store&) cannot.
+template <class S>
+concept CanCommitAFrame = requires(S& s) { s.commitFrame(); };
+static_assert(!CanCommitAFrame<Store>, "components must not commit in the middle of a frame");
+
 // ---------------------------------------------------------------- semantics, in memory
 
 TEST(Store, AbsentAndOtherTypeReadAsDefault) {
@@ -116,6 +121,18 @@ TEST(Store, RevisionMovesOnlyWhenSomethingChanged) {
     s.deleteKey("t");      EXPECT_TRUE(changed());
     s.deleteAll();         EXPECT_TRUE(changed());
     s.deleteAll();         EXPECT_FALSE(changed());
+}
+
+TEST(Store, TellsWellFormedUtf8FromAnythingElse) {
+    struct Case {
+        const char* bytes;
+        bool utf8;
+    };
+    for (Case c : {Case{"", true}, Case{"Alpha", true}, Case{"\xc3\xa9t\xc3\xa9", true}, Case{"\xf0\x9f\x9a\x80", true},
+                   Case{"\xff", false}, Case{"Alph\xe1", false}, Case{"\xc0\xaf", false} /* overlong */,
+                   Case{"\xed\xa0\x80", false} /* surrogate */, Case{"\xf4\x90\x80\x80", false} /* past U+10FFFF */,
+                   Case{"\xe2\x82", false} /* cut short */})
+        EXPECT_EQ(isUtf8(c.bytes), c.utf8) << c.bytes;
 }
 
 TEST(Store, EntriesAreSortedByKeyWithTypes) {
@@ -535,6 +552,31 @@ TEST_F(StoreFile, UnreadableRowsAreKeptAsideAndNeverOverwritten) {
     EXPECT_EQ(sql.scalar("SELECT ivalue FROM record_aside WHERE key = 'currency'"), 5000000000LL);
     EXPECT_EQ(sql.scalar("SELECT count(*) FROM record_aside"), 4);
     EXPECT_EQ(sql.scalar("SELECT ivalue FROM record_aside WHERE typeof(key) = 'blob'"), 99);
+}
+
+// Text that is not UTF-8 would stop the game where it goes into JSON: it is kept aside as
+// it was read, like any row the game cannot use, and the rest plays.
+TEST_F(StoreFile, TextThatIsNotUtf8IsKeptAsideAsItWasRead) {
+    open().reset();
+    {
+        Sql sql(db);
+        ASSERT_EQ(sql.exec("INSERT INTO record VALUES('shipskin', 3, NULL, NULL, CAST(x'416c7068ff' AS TEXT));"
+                           "INSERT INTO record VALUES('theme', 3, NULL, NULL, CAST(x'c0af' AS TEXT));"
+                           "INSERT INTO record VALUES(CAST(x'6b6579ff' AS TEXT), 1, 3, NULL, NULL);"
+                           "INSERT INTO record VALUES('menuPanel', 3, NULL, NULL, 'Shop \xc3\xa9');"),
+                  SQLITE_OK);
+    }
+    auto s = open();
+    EXPECT_FALSE(s->hasKey("shipskin") || s->hasKey("theme"));
+    EXPECT_EQ(s->getString("menuPanel"), "Shop \xc3\xa9");
+    EXPECT_EQ(s->size(), 1u);
+    EXPECT_TRUE(logged("\"shipskin\", which holds text that is not UTF-8"));
+    EXPECT_TRUE(logged("\"key\\xff\", which has a key that is not UTF-8 text"));
+    for (const StoreEntry& e : s->entries()) EXPECT_TRUE(isUtf8(e.key) && isUtf8(e.value.s)) << e.key;
+    s.reset();
+    Sql sql(db);
+    EXPECT_EQ(sql.scalar("SELECT count(*) FROM record_aside"), 3);
+    EXPECT_EQ(sql.scalar("SELECT count(*) FROM record_aside WHERE svalue = CAST(x'416c7068ff' AS TEXT)"), 1);
 }
 
 TEST_F(StoreFile, UnusableFolderFallsBackToMemory) {

@@ -349,13 +349,14 @@ private:
     int failures_;  // -1: always
 };
 
-TEST_F(StatsTest, TheHighMarksAreWrittenAgainOnceWhenSavingFails) {
+// Game over commits nothing itself: the new marks land with the rest of the run in the
+// frame's one durable commit, and a medium that fails keeps them pending for the next.
+TEST_F(StatsTest, TheHighMarksLandInTheFramesOwnCommit) {
     struct Case {
         int failures;
-        int attempts;   // commits tried during game over
-        bool landed;    // the new marks reached the medium
+        int frames;   // frames until they reach the medium
     };
-    for (Case c : {Case{0, 2, true}, Case{1, 3, true}, Case{-1, 4, false}}) {
+    for (Case c : {Case{0, 1}, Case{1, 2}}) {
         engine::resetSharedState();
         auto backend = std::make_unique<FlakyBackend>(c.failures);
         FlakyBackend& medium = *backend;
@@ -364,12 +365,16 @@ TEST_F(StatsTest, TheHighMarksAreWrittenAgainOnceWhenSavingFails) {
         Stats::score = 300;
         Stats::timeLived = 45;
         Stats::GameOver();
-        EXPECT_EQ(medium.attempts, c.attempts) << c.failures;
-        EXPECT_EQ(medium.rows.count(keys::highscore) == 1 && medium.rows.count(keys::hightime) == 1, c.landed)
-            << c.failures;
-        // Whatever the medium did, the record in memory holds the run.
-        EXPECT_EQ(run.store().getInt(keys::highscore), 300);
-        EXPECT_EQ(run.store().getInt(keys::hightime), 45);
+        EXPECT_EQ(medium.attempts, 0) << c.failures;
+        for (int f = 0; f < c.frames; ++f) {
+            EXPECT_EQ(medium.rows.count(keys::highscore), 0u) << c.failures;
+            run.world->frame(kFrame);
+        }
+        EXPECT_EQ(medium.attempts, c.frames) << c.failures;
+        EXPECT_EQ(medium.rows[keys::highscore], 300) << c.failures;
+        EXPECT_EQ(medium.rows[keys::hightime], 45) << c.failures;
+        EXPECT_EQ(medium.rows[keys::gamesfinished], 1) << c.failures;
+        EXPECT_TRUE(medium.durables.back()) << c.failures;
     }
 }
 

@@ -376,6 +376,25 @@ void LocalAdverts::end(AdvertResult result, const std::string& error) {
 
 // ---- daily rewards -----------------------------------------------------------------------------
 
+namespace {
+
+// "YYYY-MM-DD" (the year may be longer), else empty.
+bool isDateText(const std::string& d) {
+    if (d.size() < 10 || d[d.size() - 3] != '-' || d[d.size() - 6] != '-') return false;
+    for (std::size_t i = 0; i < d.size(); ++i)
+        if (i != d.size() - 3 && i != d.size() - 6 && (d[i] < '0' || d[i] > '9')) return false;
+    return true;
+}
+
+// True when `day` comes after `last`; a `last` that is no date (a damaged record) is no claim.
+bool laterDate(const std::string& day, const std::string& last) {
+    if (!isDateText(last)) return true;
+    if (!isDateText(day)) return false;
+    return day.size() != last.size() ? day.size() > last.size() : day > last;
+}
+
+}  // namespace
+
 std::string LocalDailyRewards::localDate() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -413,7 +432,8 @@ int LocalDailyRewards::claimableDay() const {
     if (dayCount() == 0) return 0;
     const std::string today = today_ ? today_() : std::string();
     if (today.empty()) return 0;  // no date, no way to tell one day from the next
-    if (store_.hasKey(svckeys::dailyDate) && store_.getString(svckeys::dailyDate) == today) return 0;
+    // Only a later day than the last claim's: a clock set back and forward again pays nothing twice.
+    if (store_.hasKey(svckeys::dailyDate) && !laterDate(today, store_.getString(svckeys::dailyDate))) return 0;
     return lastClaimedDay() % dayCount() + 1;  // day 7 wraps to 1
 }
 
