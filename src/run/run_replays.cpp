@@ -472,8 +472,13 @@ bool isDate(const std::string& d) {
     return day <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
 }
 
-std::string todayUtc() {
-    const std::time_t now = std::time(nullptr);
+std::string todayUtc() { return utcDate(static_cast<int64_t>(std::time(nullptr))); }
+
+std::string utcDate(int64_t seconds) {
+    if constexpr (sizeof(std::time_t) < sizeof(int64_t))
+        if (seconds < std::numeric_limits<std::time_t>::min() || seconds > std::numeric_limits<std::time_t>::max())
+            return {};
+    const auto now = static_cast<std::time_t>(seconds);
     std::tm utc{};
     char buf[16];
     // A clock outside the calendar's range (or past year 9999) has no date: empty.

@@ -102,6 +102,8 @@ std::string refusal(const engine::Replay& replay, uint64_t contentHash);
 bool isDate(const std::string& date);
 // Today's date in UTC, and the seconds until the next UTC day begins.
 std::string todayUtc();
+// The UTC date of a moment (seconds since 1970); empty for one no calendar date fits.
+std::string utcDate(int64_t seconds);
 int64_t secondsToNextDay();
 // The same for everyone on that date, different on every other; never 0.
 uint64_t dailySeed(const std::string& date);

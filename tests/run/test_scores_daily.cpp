@@ -200,6 +200,15 @@ TEST(ScoresBoardCheck, AProcessCheckMarksTheEntryByHowItEnds) {
     fs::remove_all(dir);
 }
 
+// A clock set past what the calendar can hold has no date, rather than a made-up one.
+TEST(DailyDates, AMomentNoCalendarDateFitsHasNoDate) {
+    EXPECT_EQ(replays::utcDate(0), "1970-01-01");
+    EXPECT_EQ(replays::utcDate(1767225600), "2026-01-01");
+    EXPECT_EQ(replays::utcDate(253402300799), "9999-12-31");
+    for (int64_t past : {int64_t{253402300800}, std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()})
+        EXPECT_EQ(replays::utcDate(past), "") << past;
+}
+
 TEST(ScoresBoardCheck, AnUnreadableBoardReadsEmptyAndIsKeptAsideWhenWritten) {
     struct Case {
         const char* text;
