@@ -56,7 +56,8 @@ nlohmann::json automationState(World& world, const PointMapper& toPoints) {
             {"paused", world.timeScale() == 0 || !world.app().focused},
             {"focused", world.app().focused},
             {"buttons", buttons(world, toPoints)},
-            {"record", record(world.store())}};
+            {"record", record(world.store())},
+            {"notice", std::string(world.store().playerNotice())}};
 }
 
 nlohmann::json automationWhere(World& world, std::string_view name, const PointMapper& toPoints) {

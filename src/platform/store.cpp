@@ -184,6 +184,15 @@ bool Store::commitFrame() { return commit(durableRequested_); }
 bool Store::flush() { return commit(true); }
 
 bool Store::commit(bool durable) {
+    std::string why;
+    if (backend_ && backend_->takenOver(why)) {
+        say(log_, "record: " + why + "; playing on in memory, changes will not be saved");
+        backend_.reset();
+        heldElsewhere_ = true;
+        whyNotKept_ = std::move(why);
+        directory_.clear();
+        lastError_.clear();
+    }
     if (!backend_) {
         durableRequested_ = false;
         settle();

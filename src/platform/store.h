@@ -77,6 +77,13 @@ public:
         (void)what;
         return false;
     }
+    // Asked at every frame's commit: true once another copy of the game has taken the
+    // record over (the player moved to another tab of the page). The store then saves
+    // nothing more, plays on in memory and tells the player. `why` says what happened.
+    virtual bool takenOver(std::string& why) {
+        (void)why;
+        return false;
+    }
 };
 
 // The record as `record show` sees it, read without changing anything on disk.

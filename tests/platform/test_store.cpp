@@ -165,6 +165,7 @@ struct SpyLog {
     std::vector<Commit> commits;
     int attempts = 0;
     int failuresLeft = 0;
+    bool takenOver = false;
 };
 
 class SpyBackend : public StoreBackend {
@@ -185,6 +186,11 @@ public:
         for (std::string_view d : c.deletes) k.deletes.emplace_back(d);
         log_.commits.push_back(std::move(k));
         return true;
+    }
+
+    bool takenOver(std::string& why) override {
+        if (log_.takenOver) why = "another tab took the record over";
+        return log_.takenOver;
     }
 
 private:
@@ -274,6 +280,24 @@ TEST_F(SpyStore, FailedCommitKeepsChangesAndRetriesNextFrame) {
     EXPECT_EQ(spy.commits[0].upserts, (std::map<std::string, StoreValue>{{"highscore", StoreValue::ofInt(120)}}));
     EXPECT_EQ(lines.size(), 2u) << "recovery is reported";
     EXPECT_FALSE(store->pending());
+}
+
+// Another copy taking the record over: from the next frame nothing more is written, the
+// game plays on with what it has, and the player is told.
+TEST_F(SpyStore, ARecordTakenOverElsewhereIsNoLongerWritten) {
+    store->setInt("currency", 5);
+    ASSERT_TRUE(FrameCommit::run(*store));
+    spy.takenOver = true;
+    store->setInt("currency", 6);
+    EXPECT_TRUE(FrameCommit::run(*store));
+    EXPECT_TRUE(store->flush());
+    EXPECT_EQ(spy.attempts, 1);
+    EXPECT_TRUE(store->heldElsewhere());
+    EXPECT_FALSE(store->persistent());
+    EXPECT_EQ(store->getInt("currency"), 6);
+    EXPECT_EQ(store->playerNotice(), "The game is open elsewhere - progress will not be saved");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("another tab took the record over"), std::string::npos) << lines[0];
 }
 
 TEST_F(SpyStore, FlushIsDurableAndTheStoreFlushesOnDestruction) {

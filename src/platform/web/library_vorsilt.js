@@ -36,6 +36,17 @@ mergeInto(LibraryManager.library, {
     return error ? stringToNewUTF8(error) : 0;
   },
 
+  vorsilt_js_record_read_error__deps: ['$stringToNewUTF8'],
+  vorsilt_js_record_read_error: function () {
+    return vorsiltRecord.readError ? stringToNewUTF8(vorsiltRecord.readError) : 0;
+  },
+  vorsilt_js_record_owned: function () {
+    return vorsiltOwner.owned ? 1 : 0;
+  },
+  vorsilt_js_record_taken_over: function () {
+    return vorsiltOwner.takenOver ? 1 : 0;
+  },
+
   vorsilt_js_sync_files: function () {
     if (typeof IDBFS !== 'undefined' && typeof indexedDB !== 'undefined') vorsiltFiles.sync();
   },

@@ -9,7 +9,7 @@ Module.canvas = Module.canvas || document.getElementById('canvas');
 // "damaged-N/<key>". Every commit is one transaction; a mirror of what was written lets a
 // failed transaction be made good by rewriting everything at the next commit.
 var vorsiltRecord = {
-  db: null, text: null, keys: [], values: [], asides: 0,
+  db: null, text: null, readError: '', keys: [], values: [], asides: 0,
   ops: [], mirror: new Map(), resync: false, error: '', marked: false,
   tx: null,  // the latest commit's transaction (bench/web waits for it)
 
@@ -23,16 +23,35 @@ var vorsiltRecord = {
       req.onerror = req.onblocked = () => resolve();
       req.onsuccess = () => {
         const db = req.result;
-        let tx;
-        try { tx = db.transaction(['record', 'meta'], 'readonly'); } catch (e) { resolve(); return; }
-        const record = tx.objectStore('record'), meta = tx.objectStore('meta');
-        const keys = record.getAllKeys(), values = record.getAll();
-        const format = meta.get('format'), asides = meta.get('asides');
+        // A read that fails has read nothing: the game then plays in memory and nothing
+        // stored is touched, let alone set aside as damaged.
+        const failed = e => {
+          this.readError = 'the browser could not read the stored record (' + ((e && e.name) || 'aborted') + ')';
+          resolve();
+        };
+        let tx, keys, values, format, asides, asideKeys;
+        try {
+          tx = db.transaction(['record', 'meta', 'aside'], 'readonly');
+          const record = tx.objectStore('record'), meta = tx.objectStore('meta');
+          keys = record.getAllKeys();
+          values = record.getAll();
+          format = meta.get('format');
+          asides = meta.get('asides');
+          asideKeys = tx.objectStore('aside').getAllKeys();
+        } catch (e) {
+          failed(e);
+          return;
+        }
         tx.oncomplete = () => {
           this.db = db;
           this.keys = keys.result;
           this.values = values.result;
+          // Past every record set aside so far, even when the count in meta was lost.
           this.asides = Number(asides.result) || 0;
+          for (const k of asideKeys.result) {
+            const m = /^damaged-(\d+)\//.exec(String(k));
+            if (m) this.asides = Math.max(this.asides, Number(m[1]));
+          }
           const doc = {rows: this.keys.map((k, i) => [k, this.values[i]])};
           if (format.result !== undefined) doc.format = format.result;
           this.marked = format.result === 1;
@@ -40,13 +59,13 @@ var vorsiltRecord = {
           this.text = JSON.stringify(doc);
           resolve();
         };
-        tx.onerror = tx.onabort = () => { this.db = db; this.text = '{"rows": null}'; resolve(); };
+        tx.onabort = () => failed(tx.error);
       };
     });
   },
 
   setAside() {
-    if (!this.db) return '';
+    if (!this.db || !vorsiltOwner.owned) return '';
     const name = 'damaged-' + (this.asides + 1);
     try {
       const tx = this.db.transaction(['record', 'meta', 'aside'], 'readwrite');
@@ -67,6 +86,8 @@ var vorsiltRecord = {
   commit(durable) {
     const ops = this.ops;
     this.ops = [];
+    // Another tab keeps the record now: nothing more is written from this one.
+    if (!vorsiltOwner.owned) return '';
     // (No destructuring: the toolchain's minifier mangles it.)
     for (const o of ops) {
       if (o[0] === 'clear') this.mirror.clear();
@@ -109,6 +130,9 @@ var vorsiltRecord = {
 var vorsiltFiles = {
   busy: false, again: false,
   sync() {
+    // Only the tab that owns the record writes its folder: a sync mirrors this tab's
+    // files onto the stored ones, and would remove what the owner added since.
+    if (!vorsiltOwner.owned) return;
     if (this.busy) { this.again = true; return; }
     this.busy = true;
     FS.syncfs(false, err => {
@@ -119,9 +143,65 @@ var vorsiltFiles = {
   },
 };
 
+// One tab of the page owns the record and saves; another plays what it held, in memory,
+// and offers to take over (the owner then stops saving and says so). A Web Lock held for
+// the page's life decides; a browser without them lets every tab save, as before.
+var vorsiltOwner = {
+  lock: 'vorsilt-record', owned: true, takenOver: false, bar: null,
+
+  // Resolves once it is known whether this tab owns the record.
+  claim() {
+    if (typeof navigator === 'undefined' || !navigator.locks) return Promise.resolve();
+    return new Promise(resolve => {
+      navigator.locks.request(this.lock, {ifAvailable: true}, lock => {
+        this.owned = !!lock;
+        if (!lock) this.offer('The game is open in another tab. Progress made here will not be saved.');
+        resolve();
+        return lock ? new Promise(() => {}) : undefined;  // held until the page goes
+      }).catch(() => {
+        // Stolen: the player took the game over in another tab.
+        this.owned = false;
+        this.takenOver = true;
+        this.offer('The game was opened in another tab. Progress made here will not be saved.');
+        resolve();
+      });
+    });
+  },
+
+  // Taking over: the lock is taken from the other tab, and this one starts again as the
+  // owner, reading the record as the other tab left it.
+  takeOver() {
+    navigator.locks.request(this.lock, {steal: true}, () => {
+      location.reload();
+      return new Promise(() => {});
+    });
+  },
+
+  offer(text) {
+    if (typeof document === 'undefined' || !document.body) return;
+    if (this.bar) this.bar.remove();
+    const bar = document.createElement('div');
+    bar.id = 'vorsilt-elsewhere';
+    bar.setAttribute('role', 'alert');
+    bar.style.cssText = 'position:fixed;left:0;right:0;bottom:0;z-index:10;padding:12px;display:flex;gap:12px;' +
+      'align-items:center;justify-content:center;background:#202030;color:#fff;font:16px sans-serif';
+    const say = document.createElement('span');
+    say.textContent = text;
+    const take = document.createElement('button');
+    take.id = 'vorsilt-take-over';
+    take.textContent = 'Play here';
+    take.style.cssText = 'font:inherit;padding:8px 16px';
+    take.onclick = () => this.takeOver();
+    bar.append(say, take);
+    document.body.appendChild(bar);
+    this.bar = bar;
+  },
+};
+
 // Started at once rather than when the program has compiled: reading the record and
 // making the WebGL context then overlap the download and compilation.
-const vorsiltRecordRead = typeof indexedDB === 'undefined' ? Promise.resolve() : vorsiltRecord.open();
+const vorsiltRecordRead = typeof indexedDB === 'undefined' ? Promise.resolve()
+                                                           : vorsiltOwner.claim().then(() => vorsiltRecord.open());
 
 // Making a WebGL context blocks the page for a while (a software renderer's set-up takes
 // hundreds of milliseconds), so it is made as soon as this script has started the

@@ -15,6 +15,9 @@ void vorsilt_js_record_put(const char* key, int keyLength, int type, int bits, c
 void vorsilt_js_record_delete(const char* key, int keyLength);
 void vorsilt_js_record_clear();
 char* vorsilt_js_record_commit(int durable);  // null, or why an earlier transaction failed
+char* vorsilt_js_record_read_error();         // why the stored record could not be read, or null
+int vorsilt_js_record_owned();                // 0: another tab of the page holds the record
+int vorsilt_js_record_taken_over();           // 1 once another tab has taken the record over
 }
 
 namespace engine::web {
@@ -49,6 +52,12 @@ public:
         return error.empty();
     }
 
+    bool takenOver(std::string& why) override {
+        if (!vorsilt_js_record_taken_over()) return false;
+        why = "the game was opened in another tab, which keeps the record now";
+        return true;
+    }
+
 private:
     std::vector<StoreEntry> rows_;
 };
@@ -61,19 +70,28 @@ void say(const StoreLog& log, const std::string& line) {
 }  // namespace
 
 std::unique_ptr<Store> openWebStore(StoreLog log) {
+    // Each way the record cannot be used plays in memory with the notice on screen, and
+    // changes nothing that is stored.
+    auto inMemory = [&log](std::vector<StoreEntry> entries, const std::string& why) {
+        say(log, "record: " + why + "; progress will not be kept after this session");
+        return std::make_unique<Store>(std::move(entries), why);
+    };
+    // A read that failed has read nothing, which says nothing about what is stored.
+    const std::string readError = take(vorsilt_js_record_read_error());
+    if (!readError.empty()) return inMemory({}, readError);
     char* text = vorsilt_js_record_rows();
-    if (!text) {
-        say(log, "record: this browser keeps no storage for the page; progress will not be kept after this session");
-        return std::make_unique<Store>(nullptr, log);
-    }
+    if (!text) return inMemory({}, "this browser keeps no storage for the page");
     DecodedRecord rows = decodeRecordRows(take(text));
+    if (!vorsilt_js_record_owned()) {
+        const std::string why = "the game is open in another tab of this browser, which keeps the record";
+        say(log, "record: " + why + "; playing with its record in memory, changes will not be saved");
+        if (rows.damaged) rows = {};
+        return Store::heldElsewhere(std::move(rows.entries), why);
+    }
     if (rows.damaged) {
         const std::string aside = take(vorsilt_js_record_set_aside());
-        if (aside.empty()) {
-            say(log, "record: the stored record could not be read (" + rows.reason +
-                         ") nor set aside; progress will not be kept after this session");
-            return std::make_unique<Store>(nullptr, log);
-        }
+        if (aside.empty())
+            return inMemory({}, "the stored record could not be read (" + rows.reason + ") nor set aside");
         say(log, "record: the stored record could not be read (" + rows.reason + "); set it aside as " + aside +
                      " and started a fresh record");
         rows = {};
