@@ -589,13 +589,21 @@ std::string reason() { return std::strerror(errno); }
 
 }  // namespace
 
-bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error) {
+bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error, std::uint64_t keepFree) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path folder = fs::path(path).parent_path();
     fs::create_directories(folder, ec);
     const std::string temp = path + ".part";
     const std::string bytes = encodeReplay(replay);
+    if (keepFree > 0) {
+        const fs::space_info room = fs::space(folder.empty() ? fs::path(".") : folder, ec);
+        if (!ec && room.available < keepFree + bytes.size()) {
+            error = path + ": not written, to leave the disk's last " + std::to_string(keepFree / 1024) +
+                    " KB to the record (" + std::to_string(room.available / 1024) + " KB free)";
+            return false;
+        }
+    }
     // Made afresh, never opened through whatever already has the name: a crash's
     // left-over goes, and so does a link planted there, without touching what it points at.
     int fd = -1;

@@ -83,7 +83,8 @@ bool readReplayFile(const std::string& path, Replay& out, std::string& error);
 // Written beside (a fresh <path>.part, never through a link), synced, and put in place
 // only if nothing has the name yet, so a crash never leaves half a replay and no replay
 // ever replaces another.
-bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error);
+// `keepFree`: not written when it would leave the disk fewer bytes free than that.
+bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error, std::uint64_t keepFree = 0);
 
 // "score: recorded 120, replayed 80" for the first figure that differs, or empty.
 std::string firstDifference(const std::vector<ReplayFigure>& recorded, const std::vector<ReplayFigure>& replayed);

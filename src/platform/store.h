@@ -84,6 +84,10 @@ public:
         (void)why;
         return false;
     }
+    // A file just written beside the record that must be as durable as the next commit.
+    // A backend that keeps files apart from its rows (the browser's) writes it in that
+    // commit; the desktop's files are synced as they are written.
+    virtual void attachFile(const std::string& path) { (void)path; }
 };
 
 // The record as `record show` sees it, read without changing anything on disk.
@@ -177,6 +181,11 @@ public:
     // failed, or the record cannot be written at all); empty while it is. The renderer
     // shows it over every scene.
     std::string_view playerNotice() const;
+    // A file written beside the record (a run's replay, which the board names) goes with
+    // the next commit: a power cut or a killed browser keeps both or neither.
+    void attachFile(const std::string& path) {
+        if (backend_) backend_->attachFile(path);
+    }
     // What the game keeps beside the record as files (replays): why the last one could not
     // be written, empty once one is again. The player is told while it is set.
     void setFileError(std::string why) { fileError_ = std::move(why); }

@@ -136,6 +136,9 @@ bool enterBoard(engine::Store& store, int64_t score, const std::string& file, co
     return true;
 }
 
+// Room left on the disk for the record (a few pages and its log, many times over).
+constexpr std::uint64_t kRecordRoom = 256 * 1024;
+
 int32_t nextRunNumber(int32_t n) { return n + 1 >= kRunNumbers ? 0 : n + 1; }
 
 std::string runFileName(int32_t number) {
@@ -165,14 +168,18 @@ void keepRun(engine::World& world, const engine::Replay& replay) {
     if (dir.empty()) return;  // a record in memory keeps no replays either
     std::string name = takeRunName(store, dir);
     std::string error;
-    const bool written = engine::writeReplayFile((fs::path(dir) / name).string(), replay, error);
+    // The record comes first: a replay never takes the room its next commits need.
+    const bool written = engine::writeReplayFile((fs::path(dir) / name).string(), replay, error, kRecordRoom);
     if (!written) {
         engine::logLine("replay: " + error + "; this run's replay is not kept");
         store.setFileError(error);
         name.clear();
     } else {
         store.setFileError({});
+        store.attachFile((fs::path(dir) / name).string());
     }
+    // The replay, the record's counter and the board entry survive together, as the score does.
+    store.markDurable();
     int64_t score = 0;
     for (const auto& f : replay.outcome)
         if (f.name == "score") score = f.value;

@@ -4,6 +4,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const process = require('process');
 const h = require('./harness');
 
 const elsewhere = 'The game is open elsewhere - progress will not be saved';
@@ -173,4 +174,47 @@ test('a damaged record is set aside past the ones set aside before, and text tha
   await startRun(b.page, b.cdp);
   assert.ok(b.lines.some(l => /left out the unreadable row "shipskin" \(text that is not UTF-8\)/.test(l)), b.lines.join('\n'));
   assert.deepEqual(b.problems, [], 'the page reported errors');
+});
+
+// A run's end commits its score, its board entry and its replay at once: a browser that
+// dies before the folder of replays is stored must still find the replay at the next start.
+test('a finished run keeps its replay when the browser dies at once', async () => {
+  const profile = h.newProfile();
+  let b = await h.launch(profile);
+  open.push(b);
+  await b.page.goto(url);
+  let s = await menu(b.page, 'the menu');
+  await h.tap(b.page, b.cdp, h.button(s, 'Play'));
+  s = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
+  const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
+  if (gotIt) await h.tap(b.page, b.cdp, gotIt);
+  // The folder of replays is never stored from here on, as when the browser dies first.
+  await b.page.evaluate(() => {
+    const syncfs = Module.FS.syncfs;
+    Module.FS.syncfs = (populate, done) => (populate ? syncfs(populate, done) : undefined);
+  });
+  const finished = s.record.gamesfinished || 0;
+  // Held still, the ship does not live long.
+  const at = {x: 195, y: 720};
+  await h.touch(b.cdp, 'touchStart', [at]);
+  await h.slide(b.page, b.cdp, at, {x: 195, y: 700}, 4);
+  s = await h.until(b.page, s => (s.record.gamesfinished || 0) === finished + 1 && s.record['scores.board'],
+                    'the run over and on the board', 180000);
+  const entry = JSON.parse(s.record['scores.board'])[0];
+  assert.ok(entry && entry.replay, s.record['scores.board']);
+  const pid = h.browserPid(profile);
+  assert.ok(pid > 0, 'the browser process was not found');
+  const closed = new Promise(resolve => b.context.once('close', resolve));
+  process.kill(pid, 'SIGKILL');
+  await closed;
+
+  b = await h.launch(profile);
+  open.push(b);
+  await b.page.goto(url);
+  s = await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu after the browser died');
+  assert.equal(s.record.gamesfinished, finished + 1);
+  assert.equal(JSON.parse(s.record['scores.board'])[0].replay, entry.replay);
+  const kept = await b.page.evaluate(name => Module.FS.analyzePath('/record/replays/' + name).exists, entry.replay);
+  assert.ok(kept, 'the board names a replay the browser lost');
+  await b.context.close();
 });

@@ -43,6 +43,9 @@ mergeInto(LibraryManager.library, {
   vorsilt_js_record_owned: function () {
     return vorsiltOwner.owned ? 1 : 0;
   },
+  vorsilt_js_record_file: function (path) {
+    vorsiltRecord.attach(UTF8ToString(path));
+  },
   vorsilt_js_record_taken_over: function () {
     return vorsiltOwner.takenOver ? 1 : 0;
   },

@@ -6,19 +6,23 @@ Module.canvas = Module.canvas || document.getElementById('canvas');
 
 // The record's database: "record" holds [type, value] per key, "meta" the format mark
 // and the count of stores set aside, "aside" the rows of damaged stores as
-// "damaged-N/<key>". Every commit is one transaction; a mirror of what was written lets a
-// failed transaction be made good by rewriting everything at the next commit.
+// "damaged-N/<key>", "files" the bytes of files of the record's folder that are not yet
+// in the folder's own storage (a run's replay: it is written with the commit that puts it
+// on the board, and restored at the next start if the folder's sync did not happen).
+// Every commit is one transaction; a mirror of what was written lets a failed transaction
+// be made good by rewriting everything at the next commit.
 var vorsiltRecord = {
-  db: null, text: null, readError: '', keys: [], values: [], asides: 0,
+  db: null, text: null, readError: '', keys: [], values: [], asides: 0, files: new Map(),
   ops: [], mirror: new Map(), resync: false, error: '', marked: false,
   tx: null,  // the latest commit's transaction (bench/web waits for it)
 
   open() {
     return new Promise(resolve => {
       let req;
-      try { req = indexedDB.open('vorsilt', 1); } catch (e) { resolve(); return; }
+      try { req = indexedDB.open('vorsilt', 2); } catch (e) { resolve(); return; }
       req.onupgradeneeded = () => {
-        for (const name of ['record', 'meta', 'aside']) req.result.createObjectStore(name);
+        for (const name of ['record', 'meta', 'aside', 'files'])
+          if (!req.result.objectStoreNames.contains(name)) req.result.createObjectStore(name);
       };
       req.onerror = req.onblocked = () => resolve();
       req.onsuccess = () => {
@@ -29,9 +33,11 @@ var vorsiltRecord = {
           this.readError = 'the browser could not read the stored record (' + ((e && e.name) || 'aborted') + ')';
           resolve();
         };
-        let tx, keys, values, format, asides, asideKeys;
+        let tx, keys, values, format, asides, asideKeys, fileNames, fileBytes;
         try {
-          tx = db.transaction(['record', 'meta', 'aside'], 'readonly');
+          tx = db.transaction(['record', 'meta', 'aside', 'files'], 'readonly');
+          fileNames = tx.objectStore('files').getAllKeys();
+          fileBytes = tx.objectStore('files').getAll();
           const record = tx.objectStore('record'), meta = tx.objectStore('meta');
           keys = record.getAllKeys();
           values = record.getAll();
@@ -56,6 +62,7 @@ var vorsiltRecord = {
           if (format.result !== undefined) doc.format = format.result;
           this.marked = format.result === 1;
           this.keys.forEach((k, i) => this.mirror.set(k, this.values[i]));
+          fileNames.result.forEach((name, i) => this.files.set(String(name), fileBytes.result[i]));
           this.text = JSON.stringify(doc);
           resolve();
         };
@@ -83,11 +90,27 @@ var vorsiltRecord = {
     return name;
   },
 
+  // A file of the record's folder, written with the next commit.
+  attach(path) {
+    try { this.ops.push(['file', path, FS.readFile(path)]); } catch (e) { /* gone already: nothing to keep */ }
+  },
+
+  // Files the folder's storage now holds leave the database.
+  forget(paths) {
+    if (!this.db || !paths.length || !vorsiltOwner.owned) return;
+    try {
+      const tx = this.db.transaction('files', 'readwrite');
+      for (const p of paths) tx.objectStore('files').delete(p);
+    } catch (e) { /* kept; removed after a later sync */ }
+  },
+
   commit(durable) {
-    const ops = this.ops;
+    const all = this.ops;
     this.ops = [];
     // Another tab keeps the record now: nothing more is written from this one.
     if (!vorsiltOwner.owned) return '';
+    const files = all.filter(o => o[0] === 'file');
+    const ops = all.filter(o => o[0] !== 'file');
     // (No destructuring: the toolchain's minifier mangles it.)
     for (const o of ops) {
       if (o[0] === 'clear') this.mirror.clear();
@@ -98,9 +121,11 @@ var vorsiltRecord = {
     this.error = '';
     const rewrite = this.resync;
     try {
-      const tx = this.db.transaction(['record', 'meta'], 'readwrite', {durability: durable ? 'strict' : 'relaxed'});
+      const tx = this.db.transaction(['record', 'meta', 'files'], 'readwrite',
+                                     {durability: durable ? 'strict' : 'relaxed'});
       this.tx = tx;
       const store = tx.objectStore('record');
+      for (const f of files) tx.objectStore('files').put(f[2], f[1]);
       if (!this.marked) tx.objectStore('meta').put(1, 'format');
       if (rewrite) {
         store.clear();
@@ -112,14 +137,20 @@ var vorsiltRecord = {
           else store.put(o[2], o[1]);
         }
       }
-      tx.oncomplete = () => { this.marked = true; if (rewrite) this.resync = false; };
+      tx.oncomplete = () => {
+        this.marked = true;
+        if (rewrite) this.resync = false;
+        for (const f of files) vorsiltFiles.journaled.push(f[1]);
+      };
       tx.onabort = () => {
         this.resync = true;
+        this.ops.unshift(...files);
         this.error = 'the browser did not save the record (' + (tx.error ? tx.error.name : 'aborted') + ')';
       };
       this.resync = false;
     } catch (e) {
       this.resync = true;
+      this.ops.unshift(...files);
       this.error = 'the browser did not save the record (' + e.name + ')';
     }
     return reported;
@@ -129,15 +160,19 @@ var vorsiltRecord = {
 // The record's folder as files (replays and the like), kept in the browser's storage.
 var vorsiltFiles = {
   busy: false, again: false,
+  journaled: [],  // files the record's database holds until a sync has stored them
   sync() {
     // Only the tab that owns the record writes its folder: a sync mirrors this tab's
     // files onto the stored ones, and would remove what the owner added since.
     if (!vorsiltOwner.owned) return;
     if (this.busy) { this.again = true; return; }
     this.busy = true;
+    const stored = this.journaled.splice(0);
     FS.syncfs(false, err => {
       this.busy = false;
       if (err) console.warn('files: the record folder was not saved (' + err + ')');
+      if (err) this.journaled.unshift(...stored);
+      else vorsiltRecord.forget(stored);
       if (this.again) { this.again = false; this.sync(); }
     });
   },
@@ -226,7 +261,24 @@ Module.preRun = (Module.preRun || []).concat([function () {
   addRunDependency('vorsilt-files');
   FS.syncfs(true, err => {
     if (err) console.warn('files: the record folder could not be read (' + err + ')');
-    removeRunDependency('vorsilt-files');
+    // Files committed with the record whose folder sync never happened (the browser
+    // died first) are put back.
+    vorsiltRecordRead.then(() => {
+      if (vorsiltOwner.owned) {
+        vorsiltRecord.files.forEach((bytes, path) => {
+          try {
+            if (!FS.analyzePath(path).exists) {
+              FS.mkdirTree(path.slice(0, path.lastIndexOf('/')));
+              FS.writeFile(path, bytes);
+            }
+            vorsiltFiles.journaled.push(path);
+          } catch (e) {
+            console.warn('files: ' + path + ' could not be put back (' + e + ')');
+          }
+        });
+      }
+      removeRunDependency('vorsilt-files');
+    });
   });
 }]);
 

@@ -18,6 +18,7 @@ char* vorsilt_js_record_commit(int durable);  // null, or why an earlier transac
 char* vorsilt_js_record_read_error();         // why the stored record could not be read, or null
 int vorsilt_js_record_owned();                // 0: another tab of the page holds the record
 int vorsilt_js_record_taken_over();           // 1 once another tab has taken the record over
+void vorsilt_js_record_file(const char* path);  // the file goes with the next commit
 }
 
 namespace engine::web {
@@ -51,6 +52,8 @@ public:
         error = take(vorsilt_js_record_commit(durable ? 1 : 0));
         return error.empty();
     }
+
+    void attachFile(const std::string& path) override { vorsilt_js_record_file(path.c_str()); }
 
     bool takenOver(std::string& why) override {
         if (!vorsilt_js_record_taken_over()) return false;
