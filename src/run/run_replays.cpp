@@ -126,10 +126,7 @@ bool enterBoard(engine::Store& store, int64_t score, const std::string& file, co
     e.ship = replay.ship;
     e.daily = replay.daily;
     e.date = todayUtc();
-    if (file.empty()) {
-        e.check = BoardEntry::NoReplay;
-        e.why = "its replay could not be saved";
-    }
+    if (file.empty()) e.check = BoardEntry::NoReplay;
     entries.insert(at, std::move(e));
     if (entries.size() > static_cast<size_t>(kBoardSize)) entries.resize(kBoardSize);
     setBoard(store, entries);
