@@ -131,8 +131,9 @@ DecodedRecord decodeRecordRows(std::string_view text) {
         r.reason = "not a record of this game's format";
         return r;
     }
-    int skipped = 0;
+    int skipped = 0, at = -1;
     for (const nlohmann::json& row : *rows) {
+        ++at;
         std::string key, why;
         StoreValue value;
         const bool ok = row.is_array() && row.size() == 2 && row[0].is_string() &&
@@ -145,6 +146,7 @@ DecodedRecord decodeRecordRows(std::string_view text) {
             continue;
         }
         if (why.empty()) why = "not a [key, value] row";
+        r.leftOut.push_back(at);
         if (++skipped <= kMaxRowReports)
             r.notes.push_back("record: left out the unreadable row " + shownKey(key) + " (" + why + ")");
     }

@@ -32,6 +32,7 @@ bool decodeRowValue(const nlohmann::json& j, StoreValue& out, std::string& why);
 struct DecodedRecord {
     std::vector<StoreEntry> entries;
     std::vector<std::string> notes;  // one line per row left out (a few, then a count)
+    std::vector<int> leftOut;        // the positions in "rows" of the rows left out
     bool damaged = false;
     std::string reason;  // why it is damaged
 };

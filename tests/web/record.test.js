@@ -152,7 +152,7 @@ test('a failed read plays in memory, says so, and deletes nothing', async () => 
   await b.context.close();
 });
 
-test('a damaged record is set aside past the ones set aside before, and text that is not UTF-8 is left out', async () => {
+test('a damaged record is set aside past the ones set aside before, and rows of text that is not UTF-8 are kept aside', async () => {
   const b = await launch();
   await b.page.goto(url);
   await startRun(b.page, b.cdp);
@@ -173,6 +173,8 @@ test('a damaged record is set aside past the ones set aside before, and text tha
   await b.page.goto(url);
   await startRun(b.page, b.cdp);
   assert.ok(b.lines.some(l => /left out the unreadable row "shipskin" \(text that is not UTF-8\)/.test(l)), b.lines.join('\n'));
+  assert.ok(b.lines.some(l => /unreadable row\(s\) are kept aside as unreadable-1/.test(l)), b.lines.join('\n'));
+  assert.deepEqual(await stored(b.page, 'aside', 'unreadable-1/shipskin'), [3, 'Alph\u00ff']);
   assert.deepEqual(b.problems, [], 'the page reported errors');
 });
 

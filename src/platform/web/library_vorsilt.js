@@ -43,6 +43,11 @@ mergeInto(LibraryManager.library, {
   vorsilt_js_record_owned: function () {
     return vorsiltOwner.owned ? 1 : 0;
   },
+  vorsilt_js_record_keep_aside__deps: ['$stringToNewUTF8'],
+  vorsilt_js_record_keep_aside: function (rows, count) {
+    const name = vorsiltRecord.keepAside(Array.from(HEAP32.subarray(rows >> 2, (rows >> 2) + count)));
+    return name ? stringToNewUTF8(name) : 0;
+  },
   vorsilt_js_record_file: function (path) {
     vorsiltRecord.attach(UTF8ToString(path));
   },

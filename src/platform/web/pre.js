@@ -12,7 +12,7 @@ Module.canvas = Module.canvas || document.getElementById('canvas');
 // Every commit is one transaction; a mirror of what was written lets a failed transaction
 // be made good by rewriting everything at the next commit.
 var vorsiltRecord = {
-  db: null, text: null, readError: '', keys: [], values: [], asides: 0, files: new Map(),
+  db: null, text: null, readError: '', keys: [], values: [], asides: 0, rowAsides: 0, files: new Map(),
   ops: [], mirror: new Map(), resync: false, error: '', marked: false,
   tx: null,  // the latest commit's transaction (bench/web waits for it)
 
@@ -55,8 +55,9 @@ var vorsiltRecord = {
           // Past every record set aside so far, even when the count in meta was lost.
           this.asides = Number(asides.result) || 0;
           for (const k of asideKeys.result) {
-            const m = /^damaged-(\d+)\//.exec(String(k));
+            const m = /^damaged-(\d+)\//.exec(String(k)), r = /^unreadable-(\d+)\//.exec(String(k));
             if (m) this.asides = Math.max(this.asides, Number(m[1]));
+            if (r) this.rowAsides = Math.max(this.rowAsides, Number(r[1]));
           }
           const doc = {rows: this.keys.map((k, i) => [k, this.values[i]])};
           if (format.result !== undefined) doc.format = format.result;
@@ -87,6 +88,26 @@ var vorsiltRecord = {
     this.asides += 1;
     this.marked = true;
     this.mirror.clear();
+    return name;
+  },
+
+  // The rows at those positions of the read, moved into "aside" as "unreadable-N/<key>"
+  // in one transaction.
+  keepAside(rows) {
+    if (!this.db || !vorsiltOwner.owned || !rows.length) return '';
+    const name = 'unreadable-' + (this.rowAsides + 1);
+    try {
+      const tx = this.db.transaction(['record', 'aside'], 'readwrite');
+      for (const i of rows) {
+        const k = this.keys[i];
+        tx.objectStore('aside').put(this.values[i], name + '/' + String(k));
+        tx.objectStore('record').delete(k);
+        this.mirror.delete(k);
+      }
+    } catch (e) {
+      return '';
+    }
+    this.rowAsides += 1;
     return name;
   },
 

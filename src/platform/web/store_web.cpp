@@ -19,6 +19,8 @@ char* vorsilt_js_record_read_error();         // why the stored record could not
 int vorsilt_js_record_owned();                // 0: another tab of the page holds the record
 int vorsilt_js_record_taken_over();           // 1 once another tab has taken the record over
 void vorsilt_js_record_file(const char* path);  // the file goes with the next commit
+// Moves the rows at those positions of the read into the aside store; the name, or null.
+char* vorsilt_js_record_keep_aside(const int* rows, int count);
 }
 
 namespace engine::web {
@@ -100,6 +102,14 @@ std::unique_ptr<Store> openWebStore(StoreLog log) {
         rows = {};
     }
     for (const std::string& note : rows.notes) say(log, note);
+    // Rows the game cannot use are moved aside as they were, so writing a key again never
+    // replaces what an unreadable row held, and clearing the record never loses it.
+    if (!rows.leftOut.empty()) {
+        const std::string aside =
+            take(vorsilt_js_record_keep_aside(rows.leftOut.data(), static_cast<int>(rows.leftOut.size())));
+        if (!aside.empty())
+            say(log, "record: the " + std::to_string(rows.leftOut.size()) + " unreadable row(s) are kept aside as " + aside);
+    }
     return std::make_unique<Store>(std::make_unique<IndexedDbBackend>(std::move(rows.entries)), std::move(log));
 }
 
