@@ -205,11 +205,16 @@ var vorsiltFiles = {
 var vorsiltOwner = {
   lock: 'vorsilt-record', owned: true, takenOver: false, bar: null,
 
-  // Resolves once it is known whether this tab owns the record.
-  claim() {
+  // Resolves once it is known whether this tab owns the record. Asked twice a moment
+  // apart: a reloaded page may start before the page it replaces has let the lock go.
+  claim(again = 1) {
     if (typeof navigator === 'undefined' || !navigator.locks) return Promise.resolve();
     return new Promise(resolve => {
       navigator.locks.request(this.lock, {ifAvailable: true}, lock => {
+        if (!lock && again > 0) {
+          setTimeout(() => this.claim(again - 1).then(resolve), 150);
+          return undefined;
+        }
         this.owned = !!lock;
         if (!lock) this.offer('The game is open in another tab. Progress made here will not be saved.');
         resolve();
