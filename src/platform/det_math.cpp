@@ -10,6 +10,12 @@
 #include <cstring>
 #include <limits>
 
+// -ffast-math lets the compiler reorder and contract the sums below, so each build would
+// round them its own way.
+#if defined(__FAST_MATH__)
+#error "the simulation's maths must not be compiled with -ffast-math"
+#endif
+
 namespace engine::det {
 
 namespace {
