@@ -123,9 +123,7 @@ private:
 class SqliteBackend final : public StoreBackend {
 public:
     // ReadOnly changes nothing on disk: no folders, no files, no pragmas, no moves.
-    // Inspect is ReadOnly for `record show`, which shows text that is not UTF-8 (escaped)
-    // instead of leaving it out as the game must.
-    enum class Mode { ReadWrite, ReadOnly, Inspect };
+    enum class Mode { ReadWrite, ReadOnly };
     // ReadOnly status: the file is a record, but it cannot be written.
     enum class Status { Ok, Damaged, ReadOnly, Unavailable };
     struct Opened {
@@ -156,7 +154,7 @@ private:
     bool validate(OpenFailure& fail);
     bool setUp(OpenFailure& fail);
     bool prepareAll(OpenFailure& fail);
-    bool readRows(bool keptAside, bool textOnly, std::vector<std::string>& notes, OpenFailure& fail);
+    bool readRows(bool keptAside, std::vector<std::string>& notes, OpenFailure& fail);
     bool keepAside(OpenFailure& fail);
     OpenFailure failure(int rc, const std::string& what) const;
     bool reopen(std::string& error);
@@ -327,7 +325,7 @@ bool readFloat(sqlite3_stmt* s, float& out) {
     return false;
 }
 
-bool SqliteBackend::readRows(bool keptAside, bool textOnly, std::vector<std::string>& notes, OpenFailure& fail) {
+bool SqliteBackend::readRows(bool keptAside, std::vector<std::string>& notes, OpenFailure& fail) {
     Stmt s;
     if (!prepare("SELECT \"key\", type, ivalue, fvalue, svalue FROM record", s, fail)) return false;
     int rc, skipped = 0;
@@ -365,8 +363,8 @@ bool SqliteBackend::readRows(bool keptAside, bool textOnly, std::vector<std::str
                 problem = "has an unknown type (" + std::string(columnBytes(r, 1)) + ")";
             }
         }
-        if (textOnly && problem.empty() && !isUtf8(e.key)) problem = "has a key that is not UTF-8 text";
-        if (textOnly && problem.empty() && e.value.type == StoreType::String && !isUtf8(e.value.s))
+        if (problem.empty() && !isUtf8(e.key)) problem = "has a key that is not UTF-8 text";
+        if (problem.empty() && e.value.type == StoreType::String && !isUtf8(e.value.s))
             problem = "holds text that is not UTF-8";
         if (problem.empty()) {
             loaded_.push_back(std::move(e));
@@ -499,7 +497,7 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, Mode mode) {
         out.status = Status::Damaged;
         return out;
     }
-    const bool readOnly = mode != Mode::ReadWrite;
+    const bool readOnly = mode == Mode::ReadOnly;
     // Read-only: without a log to read, open the file as immutable, so not even the lock
     // and index files appear beside it. With one, read it through SQLite's read-only mode:
     // beside a running game (its index file is there), or else from a private copy, since
@@ -541,7 +539,7 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, Mode mode) {
         return out;  // `b` closes the file here, before anyone moves it
     }
     if (readOnly) {
-        const bool read = b->readRows(false, mode != Mode::Inspect, out.notes, fail);
+        const bool read = b->readRows(false, out.notes, fail);
         b->db_.reset();  // everything is in memory now; the copy can go
         if (!read) {
             out.status = fail.damage() ? Status::Damaged : Status::Unavailable;
@@ -558,7 +556,7 @@ SqliteBackend::Opened SqliteBackend::open(const std::string& path, Mode mode) {
         out.reason = "the file cannot be written";
         return out;
     }
-    bool ok = b->setUp(fail) && b->readRows(true, true, out.notes, fail) && b->keepAside(fail);
+    bool ok = b->setUp(fail) && b->readRows(true, out.notes, fail) && b->keepAside(fail);
     if (!ok) {
         out.status = fail.damage() ? Status::Damaged : isReadOnlyFailure(fail.rc) ? Status::ReadOnly : Status::Unavailable;
         out.reason = fail.reason;
@@ -824,7 +822,7 @@ RecordView Store::view(const std::string& dir) {
         out.reason = "no record at " + file.string();
         return out;
     }
-    SqliteBackend::Opened opened = SqliteBackend::open(file.string(), SqliteBackend::Mode::Inspect);
+    SqliteBackend::Opened opened = SqliteBackend::open(file.string(), SqliteBackend::Mode::ReadOnly);
     out.notes = std::move(opened.notes);
     if (opened.status != SqliteBackend::Status::Ok) {
         out.state = opened.status == SqliteBackend::Status::Damaged ? RecordView::State::Damaged
