@@ -196,7 +196,8 @@ TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
         const char* says;
     };
     const Case cases[] = {
-        {good, 0, "\"key\": \"k\\\\xff\""},
+        // Shown as the game reads it: left out, with its bytes named.
+        {good, 0, "skipped the entry \"k\\xff\", which has a key that is not UTF-8 text"},
         {withLog, 0, "\"key\": \"only in the log\""},
         {root / "mistyped", 1, "no record at"},
         {root / "damaged", 1, "(not a database file); the file is left as it is"},
