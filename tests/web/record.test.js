@@ -29,7 +29,8 @@ async function launch() {
   return b;
 }
 
-const menu = (page, what) => h.until(page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), what);
+// Generous: a loaded machine runs several browsers with a software renderer.
+const menu = (page, what) => h.until(page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), what, 90000);
 
 // Plays into a run from the menu, and back to the menu by reloading: the run's start is
 // counted in the record (gamesStarted).
