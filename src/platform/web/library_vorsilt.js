@@ -49,8 +49,7 @@ mergeInto(LibraryManager.library, {
   vorsilt_js_scene_shown: function (name) {
     const scene = UTF8ToString(name);
     if (!(scene in window.vorsilt.shown)) window.vorsilt.shown[scene] = performance.now();
-    const note = document.getElementById('note');
-    if (note) note.remove();
+    if (Module.vorsiltShown) Module.vorsiltShown(scene);  // the shell (index.html)
   },
 
   vorsilt_js_open: function (target) {
