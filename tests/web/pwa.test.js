@@ -109,7 +109,14 @@ test('with the network cut, a reload plays', async () => {
 });
 
 test('a new build downloads in the background, waits out a run, and takes over at the next launch', async () => {
-  // The new build: the same program with a changed shell, finished by the build's own tool.
+  const build = page => page.evaluate(() => document.body.dataset.build || '1');
+  const badge = page => page.evaluate(() => document.getElementById('update').classList.contains('shown'));
+  // This launch is the old build. The new one installs in the background, and the menu says so.
+  await b.page.goto(url);
+  let s = await menu(b.page);
+  assert.equal(await build(b.page), '1');
+  // Meanwhile a new build is put up: the same program with a changed shell, finished by the
+  // build's own tool.
   const web = fs.mkdtempSync(path.join(os.tmpdir(), 'vorsilt-web-src-'));
   try {
     const src = path.join(repo, 'src', 'platform', 'web');
@@ -121,13 +128,6 @@ test('a new build downloads in the background, waits out a run, and takes over a
   } finally {
     fs.rmSync(web, {recursive: true, force: true});
   }
-  const build = page => page.evaluate(() => document.body.dataset.build || '1');
-
-  const badge = page => page.evaluate(() => document.getElementById('update').classList.contains('shown'));
-  // This launch is the old build. The new one installs in the background, and the menu says so.
-  await b.page.goto(url);
-  let s = await menu(b.page);
-  assert.equal(await build(b.page), '1');
   await b.page.evaluate(() => navigator.serviceWorker.getRegistration().then(r => r.update()));
   await b.page.waitForFunction(() => document.getElementById('update').classList.contains('shown'), null, {timeout: 30000});
   // A run starts on the old build and goes on there: nothing reloads it, nothing covers it.
