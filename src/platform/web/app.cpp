@@ -151,6 +151,8 @@ bool Session::start(const ArtLibrary& art, const std::string& scene) {
     Application& app = world_.app();
     app.platform = "web";
     app.focused = true;
+    // The animation frames' clock: a stalled page advances a run by one step, not a burst.
+    if (options_.fixedStep <= 0) world_.setLiveClock(true);
     world_.screen().refreshRate = 60;
     resize();
 
@@ -171,7 +173,7 @@ bool Session::frame(double nowMs) {
         lastMs_ = nowMs - 1000.0 / 60.0;
         resetClock_ = false;
     }
-    // The engine caps a long frame; the clock restart above keeps time away out of it.
+    // The engine takes a stall as one step; the clock restart above keeps time away out of it.
     const double dt = options_.fixedStep > 0 ? options_.fixedStep : std::max(0.0, (nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
     // Opening Web Audio takes a while, and nothing sounds before the player's first touch
