@@ -36,8 +36,9 @@ function fileFor(root, url) {
   return path.join(root, name);
 }
 
-// `plain`: no compression at all, as the plainest static server sends files.
-function serve(root, port, host, {plain = false} = {}) {
+// `plain`: no compression at all, as the plainest static server sends files; `only`: that one
+// encoding ('gzip' or 'br') where the browser accepts it (bench/web compares them).
+function serve(root, port, host, {plain = false, only = ''} = {}) {
   const cache = new Map();  // file -> {mtime, raw, gzip, br}, the compressed forms made when first asked
   const server = http.createServer((req, res) => {
     const file = fileFor(root, req.url);
@@ -54,7 +55,8 @@ function serve(root, port, host, {plain = false} = {}) {
       cache.set(file, entry);
     }
     const ext = path.extname(file);
-    const encoding = !plain && compressible(ext) ? encodingFor(req.headers['accept-encoding']) : '';
+    let encoding = !plain && compressible(ext) ? encodingFor(req.headers['accept-encoding']) : '';
+    if (only && encoding) encoding = new RegExp('\\b' + only + '\\b').test(req.headers['accept-encoding']) ? only : '';
     if (encoding && !entry[encoding]) {
       entry[encoding] = encoding === 'br'
         ? zlib.brotliCompressSync(entry.raw, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11,
