@@ -3,16 +3,17 @@
 // page decides when it runs: the shell (index.html) downloads the gzip, inflates it in the
 // browser, and only then hands it to the packager (Module.getPreloadedPackage), before the
 // program starts.
-//   node tools/web/pack-data.js PACKAGER OUT_DIR CONTENT_DIR BAKED_ART
+//   node tools/web/pack-data.js PACKAGER OUT_DIR BAKED_ART CONTENT_DIR FILE...
+// (each FILE relative to CONTENT_DIR, packed at its own path under /content)
 'use strict';
 const {execFileSync} = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
 
-const [packager, out, content, baked] = process.argv.slice(2);
-if (!baked) {
-  console.error('usage: node tools/web/pack-data.js PACKAGER OUT_DIR CONTENT_DIR BAKED_ART');
+const [packager, out, baked, content, ...files] = process.argv.slice(2);
+if (!files.length) {
+  console.error('usage: node tools/web/pack-data.js PACKAGER OUT_DIR BAKED_ART CONTENT_DIR FILE...');
   process.exit(2);
 }
 const data = path.join(out, 'vorsilt.data');
@@ -20,9 +21,9 @@ const script = path.join(out, 'vorsilt-data.js');
 // Run in OUT_DIR, so the package's name in the script is plain. (It reminds on stderr that the
 // program needs a file system, which it has: shown only when the packager fails.)
 try {
-  execFileSync('python3', [packager, 'vorsilt.data', '--preload', `${path.resolve(content)}@/content`,
-                           `${path.resolve(baked)}@/baked/art.bin`, '--exclude', '*.md', '--no-node',
-                           '--js-output=vorsilt-data.js'], {cwd: out, stdio: ['ignore', 'inherit', 'pipe']});
+  const packed = files.map(f => `${path.resolve(content, f)}@/content/${f}`);
+  execFileSync('python3', [packager, 'vorsilt.data', '--preload', ...packed, `${path.resolve(baked)}@/baked/art.bin`,
+                           '--no-node', '--js-output=vorsilt-data.js'], {cwd: out, stdio: ['ignore', 'inherit', 'pipe']});
 } catch (e) {
   process.stderr.write(String(e.stderr || ''));
   console.error('pack-data: the file packager failed');
