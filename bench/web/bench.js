@@ -7,7 +7,7 @@
 //                 and the same on a line throttled to 9 Mbit/s and 60 ms (median of 3, plain
 //                 server)
 //   fps           a run at the phone's pixel ratio of 3 with the CPU throttled 4x: frames drawn
-//                 in 5 s with a finger down
+//                 in 5 s with a finger down, and the main thread's time a frame meanwhile
 //   busy frame    1,200 live bullets stepped at 1/60 s and drawn: the main thread's time a
 //                 frame in the page, against the native BM_BusyFrame's CPU column
 //   commit        one changed key committed: the main thread's cost (a mean: the page's clock
@@ -76,11 +76,12 @@ async function runFps(url, seconds, cpu) {
     await h.touch(b.cdp, 'touchStart', [from]);
     await h.slide(b.page, b.cdp, from, {x: 195, y: 700}, 4);
     await b.cdp.send('Emulation.setCPUThrottlingRate', {rate: cpu});
-    const a = await h.state(b.page);
+    const a = await h.state(b.page), wa = await b.page.evaluate(() => window.vorsilt.work());
     const t0 = Date.now();
     await b.page.waitForTimeout(seconds * 1000);
-    const z = await h.state(b.page);
-    return {fps: (z.frame - a.frame) / ((Date.now() - t0) / 1000), paused: z.paused};
+    const z = await h.state(b.page), wz = await b.page.evaluate(() => window.vorsilt.work());
+    return {fps: (z.frame - a.frame) / ((Date.now() - t0) / 1000), paused: z.paused,
+            workMs: (wz.ms - wa.ms) / Math.max(1, wz.frames - wa.frames)};
   } finally {
     await b.context.close();
   }
@@ -172,7 +173,9 @@ async function commitCost(url, n) {
     const slow = await throttledStarts(plainUrl, 3);
     say(`start at 9 Mbit/s, 60 ms (plain server): ${median(slow).toFixed(0)} ms from navigation to the first menu frame (median of ${slow.length}: ${slow.map(t => t.toFixed(0)).join(' ')})`);
     const fps = await runFps(url, 5, 4);
-    say(`run at DPR 3 (390 x 844 CSS px), CPU throttled 4x: ${fps.fps.toFixed(1)} fps over 5 s, a finger down${fps.paused ? ' (the run paused meanwhile!)' : ''}`);
+    say(`run at DPR 3 (390 x 844 CSS px, 1170 x 2532 pixels), CPU throttled 4x: ${fps.fps.toFixed(1)} fps over 5 s, a finger down` +
+        `${fps.paused ? ' (the run paused meanwhile!)' : ''}; ${fps.workMs.toFixed(2)} ms of main thread a frame (the rest of a frame's time is ` +
+        `the GPU process drawing the pixels in software)`);
     const busy = await busyFrame(url, 120, 600);
     const native = Number(arg('--native-cpu-ms'));
     let line = `busy frame: ${busy.msPerFrame.toFixed(2)} ms main thread a frame in the browser, 1,200 bullets (mean of ${busy.frames} frames)`;

@@ -1,5 +1,5 @@
-// The phone's own features on the page, in Debian's chromium as a phone: the screen held on
-// while a run is live, the system Back as the game's back key, the screen's edges in the
+// The phone's own features on the page, in Debian's chromium as a phone: fullscreen at the
+// first run, the screen held on while a run is live, the system Back as the game's back key, the screen's edges in the
 // game's background, sound through an audio worklet that stops while hidden, and after a
 // finished run the share sheet and the browser asked to keep the record. The browser's
 // wake lock, share sheet and storage promise are stood in for (a headless browser has no
@@ -30,6 +30,8 @@ const standIns = () => {
   Navigator.prototype.canShare = data => !!(data && data.files && data.files.length);
   Navigator.prototype.share = data => { log('share', data.files.map(f => `${f.name} ${f.type} ${f.size > 1000}`).join(',')); return Promise.resolve(); };
   Navigator.prototype.vibrate = ms => { log('vibrate', ms); return true; };
+  window.fullscreenAsks = 0;
+  Element.prototype.requestFullscreen = function () { window.fullscreenAsks++; return Promise.resolve(); };
   let kept = false;
   const storage = navigator.storage;
   storage.persisted = () => Promise.resolve(kept);
@@ -88,6 +90,8 @@ test('the screen\'s edges are the game\'s background, and its sound is an audio 
 test('a live run holds the screen on; a pause or a hidden page lets it go', async () => {
   await phoneLog();
   await startRun();
+  // In a browser tab (not installed) the first run asks for the whole screen, from the tap on Play.
+  assert.equal(await b.page.evaluate(() => window.fullscreenAsks), 1);
   await fly();
   await h.frames(b.page, 5);
   assert.deepEqual(await phoneLog(), ['wake screen']);

@@ -54,7 +54,7 @@ test('the loading shows the bytes of the page as they arrive, and the page is in
   try {
     await b.page.goto(url, {waitUntil: 'commit'});
     for (let k = 0; k < 400; k++) {
-      const t = await b.page.evaluate(() => { const n = document.getElementById('noteText'); return n ? n.textContent : null; });
+      const t = await b.page.evaluate(() => { const n = document.getElementById('noteBytes'); return n ? n.textContent : null; });
       if (t === null && seen.length) break;
       if (t && t !== seen[seen.length - 1]) seen.push(t);
       await b.page.waitForTimeout(25);
@@ -62,7 +62,7 @@ test('the loading shows the bytes of the page as they arrive, and the page is in
   } finally {
     await b.cdp.send('Network.emulateNetworkConditions', {offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1});
   }
-  const counts = seen.map(t => /^Loading… (\d+\.\d) of (\d+\.\d) MB$/.exec(t)).filter(Boolean).map(m => [Number(m[1]), Number(m[2])]);
+  const counts = seen.map(t => /^(\d+\.\d) of (\d+\.\d) MB$/.exec(t)).filter(Boolean).map(m => [Number(m[1]), Number(m[2])]);
   assert.ok(counts.length >= 3, `the note said only ${JSON.stringify(seen)}`);
   assert.ok(counts.every(([got, total]) => got <= total && total > 0.5 && total < 1.5), JSON.stringify(seen));
   assert.ok(counts.some(([got, total]) => got > 0 && got < total), `no count between none and all: ${JSON.stringify(seen)}`);
