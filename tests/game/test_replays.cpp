@@ -202,6 +202,33 @@ TEST(RunReplays, LaterRunsOfASessionReplayInAFreshWorld) {
     EXPECT_EQ(seeds.size(), 3u) << "every run gets its own seed";
 }
 
+// A long session of the simulator, as a player's evening is: every run's replay plays
+// again in a fresh world, whatever the runs before it left behind in the process.
+class LongSession : public ::testing::TestWithParam<int> {};
+
+TEST_P(LongSession, EveryRunsReplayReproducesInAFreshWorld) {
+    const int seed = GetParam();
+    const int runs = 30;
+    const fs::path dir = freshDir("session-" + std::to_string(seed));
+    const Result sim = runCli("sim --runs " + std::to_string(runs) + " --seed " + std::to_string(seed) +
+                              " --record-dir " + dir.string());
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    int checked = 0;
+    for (int run = 0; run < runs; ++run) {
+        char name[32];
+        std::snprintf(name, sizeof name, "run-%06d.vrpl", run);
+        Replay r;
+        std::string error;
+        ASSERT_TRUE(readReplayFile((dir / "replays" / name).string(), r, error)) << error;
+        expectReproduced(r, "seed " + std::to_string(seed) + ", " + name);
+        ++checked;
+    }
+    EXPECT_EQ(checked, runs);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LongSession, ::testing::Values(1, 2, 3, 4));
+
 TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
     const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 25);
     ASSERT_EQ(rec.runs.size(), 1u);
