@@ -97,7 +97,24 @@ void ReplayRecorder::finish(World& world, bool ended) {
     replay_.ended = ended;
     if (hooks.outcome) replay_.outcome = hooks.outcome(world, replay_);
     replay_.worldHash = worldHash(world);
+    // A scene that ended by itself is torn down next, and what goes with it may still
+    // count (the recorded run and its replay both take that reading); a run cut short
+    // (the window closed, a replay's frames ran out) stops where it was cut.
+    settling_ = ended;
+    if (!settling_) settle(world);
+}
+
+void ReplayRecorder::sceneUnloaded(World& world) {
+    if (!settling_) return;
+    const ReplayRunHooks& hooks = replayRunHooks();
+    if (hooks.outcome) replay_.outcome = hooks.outcome(world, replay_);
+    settle(world);
+}
+
+void ReplayRecorder::settle(World& world) {
+    settling_ = false;
     ++runs_;
+    const ReplayRunHooks& hooks = replayRunHooks();
     if (!playback_ && hooks.finished) hooks.finished(world, replay_);
 }
 

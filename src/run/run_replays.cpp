@@ -327,14 +327,20 @@ std::string folder(const engine::Store& store) {
 
 std::vector<engine::ReplayFigure> outcome(engine::World& world, const engine::Replay& started) {
     std::vector<engine::ReplayFigure> figures{{"score", Stats::score}, {"timeLived", Stats::timeLived}};
-    // Kills by kind: the rise of the record's kill counters over the run.
-    if (engine::Object* gm = world.find(names::GameManager))
+    // Kills by kind: the rise of the record's kill counters over the run. The kinds are the
+    // game manager's; once the scene is gone, the ones the reading as it ended found.
+    std::vector<std::string> kinds;
+    if (engine::Object* gm = world.find(names::GameManager)) {
         if (auto* manager = gm->getComponent<PowerUpManager>())
-            for (const auto& entry : manager->EnemyNamePowerUpDictionary) {
-                const std::string key = keys::killCounter(entry.first);
-                figures.push_back({"kills." + entry.first,
-                                   int64_t{world.store().getInt(key)} - startInt(started, key)});
-            }
+            for (const auto& entry : manager->EnemyNamePowerUpDictionary) kinds.push_back(entry.first);
+    } else {
+        for (const auto& f : started.outcome)
+            if (f.name.starts_with("kills.")) kinds.push_back(f.name.substr(6));
+    }
+    for (const std::string& kind : kinds) {
+        const std::string key = keys::killCounter(kind);
+        figures.push_back({"kills." + kind, int64_t{world.store().getInt(key)} - startInt(started, key)});
+    }
     figures.push_back({"diamondsCollected", Stats::diamondsCollected});
     figures.push_back({"powerUpsCollected", Stats::powerUpsCollected});
     figures.push_back({"enemiesDestroyed", Stats::enemiesDestroyed});

@@ -9,7 +9,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "game.h"
 #include "platform/content.h"
@@ -202,8 +204,39 @@ TEST(RunReplays, LaterRunsOfASessionReplayInAFreshWorld) {
     EXPECT_EQ(seeds.size(), 3u) << "every run gets its own seed";
 }
 
+// The simulator's run lines, one JSON object a run.
+std::vector<nlohmann::json> runLines(const std::string& out) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("run")) lines.push_back(std::move(j));
+    }
+    return lines;
+}
+
+// Every figure a replay certifies is the run line's.
+void expectFiguresOfRunLine(const std::vector<ReplayFigure>& certified, const nlohmann::json& line,
+                            const std::string& what) {
+    ASSERT_FALSE(certified.empty()) << what;
+    for (const ReplayFigure& f : certified) {
+        const bool kill = f.name.starts_with("kills.");
+        const nlohmann::json& from = kill ? line["kills"] : line;
+        const std::string key = kill ? f.name.substr(6) : f.name;
+        ASSERT_TRUE(from.contains(key)) << what << ": the run line has no " << f.name;
+        EXPECT_EQ(from[key].get<int64_t>(), f.value) << what << ": " << f.name;
+    }
+}
+
+std::string runFile(int run) {
+    char name[32];
+    std::snprintf(name, sizeof name, "run-%06d.vrpl", run);
+    return name;
+}
+
 // A long session of the simulator, as a player's evening is: every run's replay plays
-// again in a fresh world, whatever the runs before it left behind in the process.
+// again in a fresh world, whatever the runs before it left behind in the process, and
+// certifies the figures of the run line.
 class LongSession : public ::testing::TestWithParam<int> {};
 
 TEST_P(LongSession, EveryRunsReplayReproducesInAFreshWorld) {
@@ -213,21 +246,53 @@ TEST_P(LongSession, EveryRunsReplayReproducesInAFreshWorld) {
     const Result sim = runCli("sim --runs " + std::to_string(runs) + " --seed " + std::to_string(seed) +
                               " --record-dir " + dir.string());
     ASSERT_EQ(sim.status, 0) << sim.out;
-    int checked = 0;
+    const std::vector<nlohmann::json> lines = runLines(sim.out);
+    ASSERT_EQ(lines.size(), size_t(runs)) << sim.out;
     for (int run = 0; run < runs; ++run) {
-        char name[32];
-        std::snprintf(name, sizeof name, "run-%06d.vrpl", run);
+        const std::string name = runFile(run);
+        const std::string what = "seed " + std::to_string(seed) + ", " + name;
         Replay r;
         std::string error;
         ASSERT_TRUE(readReplayFile((dir / "replays" / name).string(), r, error)) << error;
-        expectReproduced(r, "seed " + std::to_string(seed) + ", " + name);
-        ++checked;
+        expectReproduced(r, what);
+        expectFiguresOfRunLine(r.outcome, lines[size_t(run)], what);
     }
-    EXPECT_EQ(checked, runs);
     fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, LongSession, ::testing::Values(1, 2, 3, 4));
+
+TEST(RunReplays, AReplayCertifiesTheFiguresOfTheRunLineAndTheRecord) {
+    // Diamonds still flying to the counter when the run ends count as the scene goes: the
+    // replay ends there too, not before they land.
+    const fs::path dir = freshDir("figures");
+    const Result sim = runCli("sim --runs 1 --seed 5 --record-dir " + dir.string());
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    const std::vector<nlohmann::json> lines = runLines(sim.out);
+    ASSERT_EQ(lines.size(), 1u) << sim.out;
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(readReplayFile((dir / "replays" / runFile(0)).string(), r, error)) << error;
+    const replays::Verdict v = replays::verify(r, defaultContentDir());
+    ASSERT_TRUE(v.reproduced()) << v.message;
+    expectFiguresOfRunLine(v.replayed.outcome, lines[0], "seed 5");
+    // The record's lifetime counts, after one run, are that run's.
+    auto store = Store::openSqlite(dir.string());
+    const struct {
+        const char* key;
+        const char* figure;
+    } lifetime[] = {{keys::diamondscollected, "diamondsCollected"},
+                    {keys::enemiesdestroyed, "enemiesDestroyed"},
+                    {keys::powerupscollected, "powerUpsCollected"},
+                    {keys::bulletsfired, "bulletsFired"},
+                    {keys::highscore, "score"}};
+    for (const auto& l : lifetime) EXPECT_EQ(store->getInt(l.key), figure(v.replayed, l.figure)) << l.key;
+    const std::vector<replays::BoardEntry> board = replays::board(*store);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].score, figure(v.replayed, "score"));
+    store.reset();
+    fs::remove_all(dir);
+}
 
 TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
     const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 25);
