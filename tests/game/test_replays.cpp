@@ -326,6 +326,178 @@ TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
     }
 }
 
+TEST(RunReplays, AReplayWhoseClaimsBreakTheRulesIsNeverCertified) {
+    const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 25);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    const Replay& good = rec.runs[0];
+    ASSERT_EQ(good.ship, "Alpha");
+    const std::string date = "2026-12-25";
+    auto setRecord = [](Replay& r, const std::string& key, StoreValue value) {
+        for (auto& e : r.record)
+            if (e.key == key) {
+                e.value = value;
+                return;
+            }
+        r.record.push_back({key, value});
+    };
+    auto daily = [&](Replay& r) {
+        r.daily = date;
+        r.seed = replays::dailySeed(date);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Replay&)> forge;
+        const char* says;
+    } cases[] = {
+        {"it claims another ship than it flew", [](Replay& r) { r.ship = "Zeta"; }, "ship: it claims Zeta"},
+        {"a ship the record does not own",
+         [&](Replay& r) {
+             setRecord(r, keys::shipskin, StoreValue::ofString("Zeta"));
+             r.ship = "Zeta";
+         },
+         "not owned"},
+        {"no ship of the game",
+         [&](Replay& r) {
+             setRecord(r, keys::shipskin, StoreValue::ofString("Zorg"));
+             r.ship = "Zorg";
+         },
+         "none of the game's ships"},
+        {"another day's challenge", [&](Replay& r) { r.daily = "2027-01-04"; }, "not the challenge of 2027-01-04"},
+        {"a challenge in another ship",
+         [&](Replay& r) {
+             daily(r);
+             setRecord(r, keys::shipskin, StoreValue::ofString("Zeta"));
+             setRecord(r, keys::ownership("Zeta"), StoreValue::ofInt(1));
+             r.ship = "Zeta";
+         },
+         "flown in Alpha"},
+        {"a challenge with upgrades",
+         [&](Replay& r) {
+             daily(r);
+             setRecord(r, keys::upgradeLevel("Spinners"), StoreValue::ofInt(2));
+             setRecord(r, keys::powerUpOdds("Spinners"), StoreValue::ofInt(2));
+         },
+         "without upgrades"},
+        {"a challenge not yet played",
+         [&](Replay& r) {
+             r.daily = "2099-01-01";
+             r.seed = replays::dailySeed(r.daily);
+         },
+         "has not been played yet"},
+        {"drop odds of 100", [&](Replay& r) { setRecord(r, keys::powerUpOdds("Spinners"), StoreValue::ofInt(100)); },
+         "SpinnersPowerUpOdds is 100"},
+        {"odds above the level's",
+         [&](Replay& r) {
+             setRecord(r, keys::upgradeLevel("Darters"), StoreValue::ofInt(1));
+             setRecord(r, keys::powerUpOdds("Darters"), StoreValue::ofInt(10));
+         },
+         "level 1 gives 5"},
+        {"an upgrade level past the last",
+         [&](Replay& r) { setRecord(r, keys::upgradeLevel("Darters"), StoreValue::ofInt(9)); }, "levels go from 0 to 5"},
+        {"a level below nothing",
+         [&](Replay& r) { setRecord(r, keys::upgradeLevel("Darters"), StoreValue::ofInt(-1)); }, "levels go from 0"},
+        {"an upgrade the workshop does not sell",
+         [&](Replay& r) { setRecord(r, "MothershipsPowerUpOdds", StoreValue::ofInt(5)); }, "no upgrade the workshop sells"},
+        {"odds as text", [&](Replay& r) { setRecord(r, keys::powerUpOdds("Darters"), StoreValue::ofString("5")); },
+         "not a whole number"},
+    };
+    for (const Case& c : cases) {
+        Replay forged = good;
+        c.forge(forged);
+        const replays::Verdict v = replays::verify(forged, defaultContentDir());
+        EXPECT_EQ(v.kind, replays::Verdict::Differs) << c.name << ": " << v.message;
+        EXPECT_NE(v.message.find("breaks the game's rules"), std::string::npos) << c.name << ": " << v.message;
+        EXPECT_NE(v.message.find(c.says), std::string::npos) << c.name << ": " << v.message;
+    }
+    // What a player can have: bought upgrades at the odds the workshop gives, an owned ship.
+    Replay upgraded = good;
+    setRecord(upgraded, keys::upgradeLevel("Darters"), StoreValue::ofInt(5));
+    setRecord(upgraded, keys::powerUpOdds("Darters"), StoreValue::ofInt(25));
+    EXPECT_EQ(replays::ruleBreak(upgraded), "");
+    const replays::Verdict v = replays::verify(good, defaultContentDir());
+    ASSERT_TRUE(v.reproduced()) << v.message;
+    EXPECT_EQ(v.certified.ship, "Alpha");
+    EXPECT_EQ(v.certified.daily, "");
+    EXPECT_EQ(v.certified.score, figure(good, "score"));
+    EXPECT_EQ(v.certified.timeLived, figure(good, "timeLived"));
+    EXPECT_EQ(v.certified.diamondsCollected, figure(good, "diamondsCollected"));
+    EXPECT_EQ(v.certified.frames, good.frameCount());
+    EXPECT_EQ(v.certified.figures, good.outcome);
+}
+
+TEST(RunReplays, AForgedBoardEntryIsNeverMarkedVerified) {
+    // Two sessions: this player's three runs, and another player's run.
+    const fs::path dir = freshDir("forged"), other = freshDir("forged-other");
+    ASSERT_EQ(runCli("sim --runs 3 --seed 5 --record-dir " + dir.string()).status, 0);
+    ASSERT_EQ(runCli("sim --runs 1 --seed 9 --ship Zeta --record-dir " + other.string()).status, 0);
+    std::vector<replays::BoardEntry> honest;
+    {
+        auto store = Store::openSqlite(dir.string());
+        honest = replays::board(*store);
+    }
+    ASSERT_EQ(honest.size(), 3u);
+    for (auto& e : honest) {
+        ASSERT_EQ(e.check, replays::BoardEntry::Verified) << e.why;
+        e.check = replays::BoardEntry::Unchecked;
+    }
+    ASSERT_NE(honest[0].score, honest[1].score);
+    const fs::path folder = dir / "replays";
+    fs::copy_file(folder / honest[0].replay, dir / "kept.vrpl");
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<replays::BoardEntry>&)> forge;
+        std::vector<replays::BoardEntry::Check> marks;
+        const char* says;  // in the first failed entry's reason
+    } cases[] = {
+        {"honest", [](auto&) {}, {replays::BoardEntry::Verified, replays::BoardEntry::Verified, replays::BoardEntry::Verified}, ""},
+        {"a score edited", [](auto& b) { b[0].score = 999999; },
+         {replays::BoardEntry::Failed, replays::BoardEntry::Verified, replays::BoardEntry::Verified},
+         "score: the board shows 999999"},
+        {"two replays swapped", [](auto& b) { std::swap(b[0].replay, b[1].replay); },
+         {replays::BoardEntry::Failed, replays::BoardEntry::Failed, replays::BoardEntry::Verified}, "score: the board shows"},
+        {"another ship shown", [](auto& b) { b[1].ship = "Zeta"; },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Failed, replays::BoardEntry::Verified}, "ship: the board shows Zeta"},
+        {"shown as a daily run", [](auto& b) { b[2].daily = "2026-12-25"; },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Verified, replays::BoardEntry::Failed}, "daily: the board shows the challenge"},
+        {"another player's replay copied in",
+         [&](auto& b) { fs::copy_file(other / "replays" / "run-000000.vrpl", folder / b[0].replay, fs::copy_options::overwrite_existing); },
+         {replays::BoardEntry::Failed, replays::BoardEntry::Verified, replays::BoardEntry::Verified}, ""},
+        {"one replay behind two scores",
+         [](auto& b) {
+             b[1].replay = b[0].replay;
+             b[1].ship = b[0].ship;
+         },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Failed, replays::BoardEntry::Verified}, "score"},
+        {"a replay gone", [&](auto& b) { fs::remove(folder / b[2].replay); },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Verified, replays::BoardEntry::Failed}, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file(dir / "kept.vrpl", folder / honest[0].replay, fs::copy_options::overwrite_existing);
+        std::vector<replays::BoardEntry> forged = honest;
+        std::string kept2 = (folder / honest[2].replay).string() + ".kept";
+        fs::copy_file(folder / honest[2].replay, kept2, fs::copy_options::overwrite_existing);
+        c.forge(forged);
+        auto store = Store::openSqlite(dir.string());
+        replays::setBoard(*store, forged);
+        LogCapture quiet;
+        EXPECT_EQ(replays::checkBoard(*store, defaultContentDir()), 3) << c.name;
+        const std::vector<replays::BoardEntry> marked = replays::board(*store);
+        ASSERT_EQ(marked.size(), 3u) << c.name;
+        bool saidWhy = false;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(marked[i].check, c.marks[i]) << c.name << ", entry " << i << ": " << marked[i].why;
+            if (marked[i].check == replays::BoardEntry::Failed && !saidWhy) {
+                saidWhy = true;
+                EXPECT_NE(marked[i].why.find(c.says), std::string::npos) << c.name << ": " << marked[i].why;
+            }
+        }
+        store.reset();
+        fs::rename(kept2, folder / honest[2].replay);
+    }
+    fs::remove_all(dir);
+    fs::remove_all(other);
+}
+
 TEST(RunReplays, TheReplayCommandExitsZeroOnlyWhenTheRunIsReproduced) {
     const fs::path dir = freshDir("cli");
     const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 15);
@@ -359,6 +531,26 @@ TEST(RunReplays, TheReplayCommandExitsZeroOnlyWhenTheRunIsReproduced) {
         const Result r = runCli("replay " + (dir / c.file).string() + " --json");
         EXPECT_EQ(r.status == 0, c.zero) << c.file << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.file << "\n" << r.out;
+    }
+    // Given what a board shows beside the replay, it certifies exactly that or fails.
+    const std::string good = "replay " + (dir / "good.vrpl").string() + " --json";
+    const std::string score = std::to_string(figure(rec.runs[0], "score"));
+    const struct {
+        std::string claims;
+        int status;
+        const char* says;
+    } claims[] = {
+        // This run was cut short: no board entry.
+        {" --claim-score " + score + " --claim-ship Alpha --claim-daily ordinary", 3, "cut short"},
+        {" --claim-score 999999 --claim-ship Alpha --claim-daily ordinary", 3, "score: the board shows 999999"},
+        {" --claim-score " + score + " --claim-ship Mu --claim-daily ordinary", 3, "ship: the board shows Mu"},
+        {" --claim-score " + score + " --claim-ship Alpha --claim-daily 2026-12-25", 3, "daily: the board shows"},
+        {" --claim-score " + score, 2, "go together"},
+    };
+    for (const auto& c : claims) {
+        const Result r = runCli(good + c.claims);
+        EXPECT_EQ(r.status, c.status) << c.claims << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.claims << "\n" << r.out;
     }
     fs::remove_all(dir);
 }
