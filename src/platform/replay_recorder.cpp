@@ -59,6 +59,8 @@ void ReplayRecorder::sceneStarting(World& world) {
     replay_.record = world.store().entries();
     if (hooks.started) hooks.started(world, replay_);
     skipReports_ = replay_.input.pendingEvents.size();
+    frames_ = 0;
+    played_ = 0;
     width_ = world.screen().width;
     height_ = world.screen().height;
     recording_ = true;
@@ -66,13 +68,18 @@ void ReplayRecorder::sceneStarting(World& world) {
 
 void ReplayRecorder::frameStarted(World& world, double realSeconds) {
     if (!recording_) return;
-    const uint64_t frame = replay_.frameCount();
-    if (replay_.frameCount() >= Replay::kMaxFrames) {
+    const uint64_t frame = frames_;
+    // Within what a replay may hold (a little inside, so sums rounded another way agree).
+    const double played = played_ + realSeconds;
+    if (frame + 1 > Replay::kMaxFrames || played > Replay::kMaxSeconds - 60 ||
+        static_cast<double>(frame + 1) > played * Replay::kMaxFramesPerSecond + Replay::kSpareFrames - 100) {
         logLine("replay: the run is longer than a replay may hold; its recording stops here");
         finish(world, false);
         return;
     }
     replay_.addStep(realSeconds);
+    ++frames_;
+    played_ = played;
     const auto& events = world.input().frameEvents();
     for (size_t i = skipReports_; i < events.size(); ++i) replay_.reports.push_back({frame, events[i]});
     skipReports_ = 0;

@@ -65,6 +65,8 @@ private:
     bool recording_ = false;
     bool settling_ = false;   // the run's scene ended; its figures are final once it is gone
     size_t skipReports_ = 0;  // reports already in the state taken at the start
+    uint64_t frames_ = 0;     // frames recorded so far, counted as they come
+    double played_ = 0;       // and their real time
     int width_ = 0, height_ = 0;
     long long runs_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "run/run_replays.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -332,7 +333,8 @@ void setBoard(engine::Store& store, const std::vector<BoardEntry>& entries) {
         if (!e.why.empty()) row["why"] = e.why;
         rows.push_back(std::move(row));
     }
-    store.setString(kBoardKey, rows.dump());
+    // A reason may quote a path in any bytes: kept, never thrown over.
+    store.setString(kBoardKey, rows.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 bool markEntry(engine::Store& store, const std::string& file, BoardEntry::Check check, const std::string& why) {
@@ -491,6 +493,15 @@ std::string claimMismatch(const BoardEntry& entry, const Certified& c) {
 
 Verdict verify(const engine::Replay& replay, const std::string& contentDir) {
     Verdict v;
+    // Whatever it came from, only a replay the reader takes is played: its clocks,
+    // counts and length are ones a real run has, so every frame is bounded.
+    {
+        engine::Replay readBack;
+        if (!engine::decodeReplay(engine::encodeReplay(replay), readBack, v.message)) {
+            v.kind = Verdict::Damaged;
+            return v;
+        }
+    }
     engine::LogCapture quiet;
     engine::World world;
     engine::Content content;
@@ -512,7 +523,22 @@ Verdict verify(const engine::Replay& replay, const std::string& contentDir) {
         return v;
     }
     {
+        // The frames are the run's own (the reader bounds them by its length); the time,
+        // a fiftieth of the run's real time and ten seconds besides: a check that plays
+        // slower than that is stopped, not waited for.
+        const double budget = 10 + replay.seconds() / 50;
+        const auto began = std::chrono::steady_clock::now();
         engine::ReplayPlayer player(world, replay);
+        for (uint64_t n = 1; player.step(); ++n) {
+            if (n % 1024 != 0) continue;
+            if (std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count() > budget) {
+                v.kind = Verdict::Differs;
+                v.message = "the check ran past its budget of " + std::to_string(static_cast<int>(budget)) +
+                            " s at frame " + std::to_string(player.frame()) + " of " +
+                            std::to_string(player.frameCount());
+                return v;
+            }
+        }
         v.replayed = player.finish();
     }
     v.message = engine::firstDifference(replay.outcome, v.replayed.outcome);

@@ -6,7 +6,9 @@
 
 #include <sys/wait.h>
 
+#include <cfloat>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -313,7 +315,15 @@ TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
              for (auto& e : r.reports) e.event.position.x *= 0.5f;
          },
          replays::Verdict::Differs, ""},
+        // The finger's reports then fall after the last frame: the file contradicts itself.
         {"frames left out", [](Replay& r) { r.steps.back().count = std::max<uint32_t>(1, r.steps.back().count / 2); },
+         replays::Verdict::Damaged, "after the last frame"},
+        {"frames left out, and their reports",
+         [](Replay& r) {
+             r.steps.back().count = std::max<uint32_t>(1, r.steps.back().count / 2);
+             const uint64_t frames = r.frameCount();
+             std::erase_if(r.reports, [frames](const Replay::Report& e) { return e.frame >= frames; });
+         },
          replays::Verdict::Differs, ""},
     };
     for (const Case& c : cases) {
@@ -324,6 +334,95 @@ TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
         EXPECT_EQ(v.kind, c.kind) << c.name << ": " << v.message;
         EXPECT_NE(v.message.find(c.says), std::string::npos) << c.name << ": " << v.message;
     }
+}
+
+TEST(RunReplays, AHostileReplayIsAnsweredAtOnceAsDamaged) {
+    // Each of these once hung the checker (a carry or a time scale that no step brings
+    // down, 200 million frames of no time), aborted it (text that is not UTF-8) or reached
+    // undefined behaviour (clocks and counts at their types' ends). Each is answered
+    // before a frame is played.
+    const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 10);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    const Replay& good = rec.runs[0];
+    const double huge = 1e308;
+    struct Case {
+        const char* name;
+        std::function<void(Replay&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"a physics carry of 1e300", [](Replay& r) { r.physicsCarry = 1e300; }, "carry"},
+        {"a physics carry of 1e9", [](Replay& r) { r.physicsCarry = 1e9; }, "carry"},
+        {"a time scale of FLT_MAX", [](Replay& r) { r.clocks.timeScale = FLT_MAX; }, "time scale"},
+        {"a time scale of 1e12", [](Replay& r) { r.clocks.timeScale = 1e12f; }, "time scale"},
+        {"a frame's step of 1e30", [](Replay& r) { r.clocks.deltaTime = 1e30f; }, "time step"},
+        {"50 million frames of no time",
+         [](Replay& r) {
+             r.steps = {{50'000'000, 0.0}};
+             r.reports.clear();
+         },
+         "seconds of play can have"},
+        {"a run of a week",
+         [](Replay& r) {
+             r.steps = {{7 * 86400, 1.0}};
+             r.reports.clear();
+         },
+         "longer than a day"},
+        {"a clock of 1e308", [huge](Replay& r) { r.clocks.time = huge; }, "clock is further"},
+        {"a real-time clock of 1e308", [huge](Replay& r) { r.clocks.realtimeSinceStartup = huge; }, "clock is further"},
+        {"a scene that ran for 1e308 s", [huge](Replay& r) { r.clocks.timeSinceLevelLoad = huge; }, "run before it started"},
+        {"a frame count of INT64_MAX", [](Replay& r) { r.clocks.frameCount = INT64_MAX; }, "count is out of range"},
+        {"a step count of INT64_MAX", [](Replay& r) { r.clocks.physicsStepCount = INT64_MAX; }, "count is out of range"},
+        {"a ship that is not UTF-8", [](Replay& r) { r.ship = "Alph\xe1"; }, "UTF-8"},
+        {"a version that is not UTF-8", [](Replay& r) { r.gameVersion = "\xff\xfe"; }, "UTF-8"},
+        {"a figure's name that is not UTF-8", [](Replay& r) { r.outcome[0].name = "sc\xc0\xafre"; }, "UTF-8"},
+        {"a record key that is not UTF-8", [](Replay& r) { r.record.push_back({"\xed\xa0\x80", StoreValue::ofInt(1)}); }, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        Replay bad = good;
+        c.spoil(bad);
+        const replays::Verdict v = replays::verify(bad, defaultContentDir());
+        EXPECT_EQ(v.kind, replays::Verdict::Damaged) << c.name << ": " << v.message;
+        EXPECT_NE(v.message.find(c.says), std::string::npos) << c.name << ": " << v.message;
+    }
+}
+
+TEST(RunReplays, TheCheckerAnswersEveryHostileFileWithoutAborting) {
+    const fs::path dir = freshDir("hostile");
+    const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 10);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    std::string error;
+    Replay badShip = rec.runs[0];
+    badShip.ship = "\xff";
+    // A file named in bytes that are not UTF-8 holds a good replay: the run line still prints.
+    const std::string oddName = (dir / "odd-\xff\xfe.vrpl").string();
+    ASSERT_TRUE(writeReplayFile(oddName, rec.runs[0], error)) << error;
+    {
+        std::string bytes = encodeReplay(badShip);  // a reader refuses it; write it as a forger would
+        std::ofstream((dir / "ship.vrpl").string(), std::ios::binary) << bytes;
+        // A huge file of the right magic, and a gigabyte of zeros (sparse: nothing is written).
+        std::ofstream big((dir / "big.vrpl").string(), std::ios::binary);
+        big << "VRPL";
+    }
+    fs::resize_file(dir / "big.vrpl", Replay::kMaxFileBytes + 1);
+    { std::ofstream((dir / "zeros.vrpl").string(), std::ios::binary); }
+    fs::resize_file(dir / "zeros.vrpl", 1ULL << 30);
+    struct Case {
+        std::string file;
+        int status;
+        const char* says;
+    } cases[] = {
+        {oddName, 0, "\"verdict\":\"reproduced\""},
+        {(dir / "ship.vrpl").string(), 1, "UTF-8"},
+        {(dir / "big.vrpl").string(), 1, "more than any run's"},
+        {(dir / "zeros.vrpl").string(), 1, "not a replay"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runCli("replay '" + c.file + "' --json");
+        EXPECT_EQ(r.status, c.status) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find("\"verdict\""), std::string::npos) << c.file << ": one line of JSON\n" << r.out;
+    }
+    fs::remove_all(dir);
 }
 
 TEST(RunReplays, AReplayWhoseClaimsBreakTheRulesIsNeverCertified) {
