@@ -122,6 +122,32 @@ void BM_ReplayCheckFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayCheckFile)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
 
+// What recording costs a frame ten minutes into a run at real-clock frame times (every
+// step its own): it must not grow with the run.
+void BM_ReplayRecorderFrameAtMinuteTen(benchmark::State& state) {
+    engine::LogCapture quiet;
+    engine::World world;
+    engine::Content content;
+    std::vector<std::string> errors;
+    auto* recorder = world.system<engine::ReplayRecorder>();
+    if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors) || !recorder) {
+        state.SkipWithError("no content");
+        return;
+    }
+    world.loadScene("sc_Game");
+    world.frame(0);
+    if (!recorder->recording()) {
+        state.SkipWithError("the run is not recorded");
+        return;
+    }
+    long long frame = 0;
+    auto dt = [&frame] { return 1.0 / 60 + 1e-7 * static_cast<double>(frame++ % 1000); };
+    for (int i = 0; i < 60 * 600; ++i) recorder->frameStarted(world, dt());
+    for (auto _ : state) recorder->frameStarted(world, dt());
+    state.counters["frames_recorded"] = static_cast<double>(recorder->replay().frameCount());
+}
+BENCHMARK(BM_ReplayRecorderFrameAtMinuteTen)->Unit(benchmark::kNanosecond)->Iterations(20000);
+
 // The same without loading the content: only the recorded frames played again.
 void BM_ReplayPlaybackOnly(benchmark::State& state) {
     const auto& runs = recordedRuns();
