@@ -545,7 +545,7 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
         out.steps.push_back({static_cast<uint32_t>(count), seconds});
     }
     // The frames a run of that length can have: what a check plays is bounded by it.
-    if (r.ok() && played > Replay::kMaxSeconds) r.fail("the run is longer than a day");
+    if (r.ok() && played > Replay::kMaxSeconds) r.fail("the run is longer than any run (" + std::to_string(static_cast<int>(Replay::kMaxSeconds / 3600)) + " hours)");
     if (r.ok() && static_cast<double>(frames) > played * Replay::kMaxFramesPerSecond + Replay::kSpareFrames)
         r.fail(std::to_string(frames) + " frames are more than " + std::to_string(played) + " seconds of play can have");
     // Never more reports than memory the file's size allows.

@@ -31,9 +31,10 @@ struct ReplayFigure {
 struct Replay {
     static constexpr uint32_t kFormat = 2;
     // What a real run can come to, with room to spare; a replay past any of these is
-    // damaged, never played. A run is a day of real time at most (a game left paused
-    // counts), at no more than a thousand frames a second.
-    static constexpr double kMaxSeconds = 24 * 3600;
+    // damaged, never played. A run is three hours of real time at most (a game left
+    // paused counts; the longest runs last minutes), at no more than a thousand frames a
+    // second: a check plays at most some 11 million frames.
+    static constexpr double kMaxSeconds = 3 * 3600;
     static constexpr double kMaxFramesPerSecond = 1000;
     static constexpr uint64_t kSpareFrames = 600;  // a start's worth of frames of no time
     static constexpr uint64_t kMaxFrames = static_cast<uint64_t>(kMaxSeconds * kMaxFramesPerSecond) + kSpareFrames;

@@ -524,9 +524,10 @@ Verdict verify(const engine::Replay& replay, const std::string& contentDir) {
     }
     {
         // The frames are the run's own (the reader bounds them by its length); the time,
-        // a fiftieth of the run's real time and ten seconds besides: a check that plays
-        // slower than that is stopped, not waited for.
-        const double budget = 10 + replay.seconds() / 50;
+        // ten seconds and a two-hundredth of the run's real time (checks play over a
+        // thousand times faster): a check that plays slower than that is stopped, not
+        // waited for.
+        const double budget = 10 + replay.seconds() / 200;
         const auto began = std::chrono::steady_clock::now();
         engine::ReplayPlayer player(world, replay);
         for (uint64_t n = 1; player.step(); ++n) {

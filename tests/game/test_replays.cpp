@@ -355,9 +355,15 @@ TEST(RunReplays, AHostileReplayIsAnsweredAtOnceAsDamaged) {
         {"a time scale of FLT_MAX", [](Replay& r) { r.clocks.timeScale = FLT_MAX; }, "time scale"},
         {"a time scale of 1e12", [](Replay& r) { r.clocks.timeScale = 1e12f; }, "time scale"},
         {"a frame's step of 1e30", [](Replay& r) { r.clocks.deltaTime = 1e30f; }, "time step"},
-        {"50 million frames of no time",
+        {"200 million frames of no time",
          [](Replay& r) {
-             r.steps = {{50'000'000, 0.0}};
+             r.steps = {{200'000'000, 0.0}};
+             r.reports.clear();
+         },
+         "too long"},
+        {"5 million frames of no time",
+         [](Replay& r) {
+             r.steps = {{5'000'000, 0.0}};
              r.reports.clear();
          },
          "seconds of play can have"},
@@ -366,7 +372,7 @@ TEST(RunReplays, AHostileReplayIsAnsweredAtOnceAsDamaged) {
              r.steps = {{7 * 86400, 1.0}};
              r.reports.clear();
          },
-         "longer than a day"},
+         "longer than any run"},
         {"a clock of 1e308", [huge](Replay& r) { r.clocks.time = huge; }, "clock is further"},
         {"a real-time clock of 1e308", [huge](Replay& r) { r.clocks.realtimeSinceStartup = huge; }, "clock is further"},
         {"a scene that ran for 1e308 s", [huge](Replay& r) { r.clocks.timeSinceLevelLoad = huge; }, "run before it started"},
