@@ -111,14 +111,15 @@ test('a second tab plays without saving, and taking over moves the saving to it'
   await first.context.close();
 });
 
-// Breaks the page's first IndexedDB transaction, as a browser failing the start-up read does.
+// Breaks the page's first transaction on the record's rows, as a browser failing the
+// start-up read does (the folder of files has a database of its own, left alone).
 const breakFirstRead = () => {
   if (!/breakread/.test(location.search)) return;
   const transaction = IDBDatabase.prototype.transaction;
   let broken = false;
   IDBDatabase.prototype.transaction = function (...args) {
     const tx = transaction.apply(this, args);
-    if (!broken) {
+    if (!broken && [].concat(args[0]).includes('record')) {
       broken = true;
       queueMicrotask(() => tx.abort());
     }
