@@ -273,6 +273,8 @@ struct Server::Impl {
     int64_t lastMigrateTry = 0;
     int boundPort = 0;
 
+    int64_t now() const { return options.clock ? options.clock() : nowMs(); }
+
     explicit Impl(ServerOptions o)
         : options(std::move(o)),
           perAddress(options.addressRate, options.addressBurst),
@@ -286,9 +288,9 @@ struct Server::Impl {
         if (migrated) return true;
         std::lock_guard lock(migrating);
         if (migrated) return true;
-        const int64_t now = nowMs();
-        if (now - lastMigrateTry < 500) return false;
-        lastMigrateTry = now;
+        const int64_t t = nowMs();
+        if (t - lastMigrateTry < 500) return false;
+        lastMigrateTry = t;
         try {
             storage->migrate();
             migrated = true;
@@ -413,10 +415,10 @@ void Server::Impl::submitRun(const httplib::Request& req, httplib::Response& res
             refuse(res, 422, check->verdict, check->detail, p->id, true);
             return;
         }
-        const int64_t now = nowMs();
-        const std::string day = utcDay(now);
+        const int64_t at = now();
+        const std::string day = utcDay(at);
         CheckedRun run{hash, check->identity, check->score, check->ship, check->daily};
-        const RunAnswer a = storage->commitRun(p->id, run, bytes, boardsFor(day, check->daily), day, now);
+        const RunAnswer a = storage->commitRun(p->id, run, bytes, boardsFor(day, check->daily), day, at);
         if (!a.accepted) {
             refuse(res, 422, a.reason, "", p->id, true);
             return;
@@ -519,13 +521,13 @@ void Server::Impl::routes() {
     });
     http.Post("/v1/players", [this](const Request& req, Response& res) {
         guarded(req, res, [&] {
-            if (!newPlayers.take(req.remote_addr)) {
+            if (options.addressRate > 0 && !newPlayers.take(req.remote_addr)) {
                 refuse(res, 429, "too many", "players made from this address", "", false);
                 return;
             }
             const std::string id = hex(randomBytes(16));
             const std::string secret = newSecret();
-            storage->createPlayer(id, sha256Hex(secret), nowMs());
+            storage->createPlayer(id, sha256Hex(secret), now());
             logLine({{"event", "player"}, {"player", id}});
             sendJson(res, 201, {{"id", id}, {"secret", secret}});
         });
@@ -581,8 +583,8 @@ void Server::Impl::routes() {
                 return;
             }
             const std::string code = newCode();
-            const int64_t now = nowMs(), expires = now + 24 * 3600 * 1000;
-            storage->putTransfer(sha256Hex(code), p->id, j["record"].dump(), expires, now);
+            const int64_t at = now(), expires = at + 24 * 3600 * 1000;
+            storage->putTransfer(sha256Hex(code), p->id, j["record"].dump(), expires, at);
             sendJson(res, 201, {{"code", code}, {"expires", isoTime(expires)}});
         });
     });
@@ -600,7 +602,7 @@ void Server::Impl::routes() {
                 refuse(res, 400, "bad code", "a code is 8 letters and digits", "", false);
                 return;
             }
-            const auto record = storage->redeemTransfer(sha256Hex(code), nowMs());
+            const auto record = storage->redeemTransfer(sha256Hex(code), now());
             if (!record) {
                 refuse(res, 404, "unknown code", "not known, used or expired", "", false);
                 return;

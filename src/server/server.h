@@ -3,6 +3,8 @@
 // Stateless but for rate limits: everything kept is in the database, so any number of
 // these can serve one PostgreSQL database behind a load balancer.
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,12 +25,15 @@ struct ServerOptions {
     int dbConnections = 16;
     int readTimeoutMs = 5000;     // a request's bytes must keep coming
     int bodyTimeoutMs = 30000;    // and the whole body arrive in this time
-    // Requests per second (and burst) per address; runs per second (and burst) per player;
+    // Requests per second (and burst) per address (0: no limits per address but on codes,
+    // for a proxy that limits by address itself); runs per second (and burst) per player;
     // transfer redeems per minute (and burst) per address; players made per minute per address.
     double addressRate = 50, addressBurst = 200;
     double runRate = 0.5, runBurst = 30;
     double redeemPerMinute = 5, redeemBurst = 10;
     double playersPerMinute = 10, playersBurst = 20;
+    // The time (ms since the epoch) for days, weeks and code expiry; unset: the system clock.
+    std::function<int64_t()> clock;
 };
 
 class Server {

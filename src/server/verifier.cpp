@@ -145,7 +145,7 @@ std::optional<Check> Verifier::check(const std::string& bytes) {
     Slot* slot = nullptr;
     {
         std::unique_lock lock(mutex_);
-        if (waiting_ >= options_.queue) return std::nullopt;
+        if (busy() == static_cast<int>(slots_.size()) && waiting_ >= options_.queue) return std::nullopt;
         ++waiting_;
         freed_.wait(lock, [&] {
             for (Slot& s : slots_)
@@ -186,6 +186,17 @@ std::optional<Check> Verifier::check(const std::string& bytes) {
     }
     freed_.notify_one();
     return result;
+}
+
+int Verifier::busy() const {
+    int n = 0;
+    for (const Slot& s : slots_) n += s.busy;
+    return n;
+}
+
+int Verifier::busyWorkers() const {
+    std::lock_guard lock(mutex_);
+    return busy();
 }
 
 int Verifier::waiting() const {

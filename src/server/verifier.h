@@ -49,6 +49,7 @@ public:
     // Blocks until a worker has checked `bytes`; nothing when too many checks wait already.
     std::optional<Check> check(const std::string& bytes);
     int waiting() const;
+    int busyWorkers() const;
     int workers() const { return static_cast<int>(slots_.size()); }
     uint64_t restarts() const;
 
@@ -59,6 +60,7 @@ private:
         bool busy = false;
         std::string pending;  // bytes read past the last line
     };
+    int busy() const;  // with the lock held
     bool spawn(Slot& s);
     void stop(Slot& s);
     // One try on one worker: the verdict, or nothing when the worker died or hung.
