@@ -676,6 +676,9 @@ bool Server::start(std::string& error) {
     s.http.set_read_timeout(s.options.readTimeoutMs / 1000, (s.options.readTimeoutMs % 1000) * 1000);
     s.http.set_write_timeout(s.options.readTimeoutMs / 1000, (s.options.readTimeoutMs % 1000) * 1000);
     s.http.set_keep_alive_max_count(100);
+    // Headers and body go out as separate writes; without this, Nagle's wait meets the
+    // client's delayed ACK and every kept-alive answer costs 40 ms.
+    s.http.set_tcp_nodelay(true);
     s.http.set_keep_alive_timeout(5);
     s.routes();
     if (s.options.port == 0) s.boundPort = s.http.bind_to_any_port(s.options.host);

@@ -407,39 +407,29 @@ std::optional<std::string> Storage::redeemTransfer(const std::string& codeHash, 
 // ---- a long board, for the figures ----
 
 void Storage::fillBoard(const std::string& board, int64_t n, uint64_t seed) {
-    const int64_t chunk = 10000;
-    uint64_t x = seed | 1;
-    for (int64_t done = 0; done < n; done += chunk) {
-        transaction([&](Connection& c) {
-            std::map<int64_t, int64_t> counts;
-            for (int64_t i = done; i < std::min(n, done + chunk); ++i) {
-                x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-                // Scores like a real board's: many low, few high.
-                const double u = static_cast<double>(x % 1000000) / 1e6;
-                const int64_t score = static_cast<int64_t>(u * u * u * 20000);
-                char id[32];
-                std::snprintf(id, sizeof id, "fill%010lld", static_cast<long long>(i));
-                c.exec("INSERT INTO players (id, secret_hash, name, created, runs) VALUES (?, ?, ?, 0, 0)"
-                       " ON CONFLICT DO NOTHING",
-                       {std::string(id), std::string("fill-") + id, std::string(id + 4)});
-                c.exec("INSERT INTO entries (board, player, neg, at, day, run) VALUES (?, ?, ?, ?, '2027-01-03', '')",
-                       {board, std::string(id), -score, i});
-                ++counts[score];
-            }
-            std::map<int64_t, int64_t> bands;
-            for (const auto& [score, k] : counts) {
-                bands[bandOf(score)] += k;
-                c.exec("INSERT INTO board_scores (board, score, n) VALUES (?, ?, ?)"
-                       " ON CONFLICT (board, score) DO UPDATE SET n = board_scores.n + excluded.n",
-                       {board, score, k});
-            }
-            for (const auto& [band, k] : bands)
-                c.exec("INSERT INTO board_bands (board, band, n) VALUES (?, ?, ?)"
-                       " ON CONFLICT (board, band) DO UPDATE SET n = board_bands.n + excluded.n",
-                       {board, band, k});
-            return 0;
-        });
-    }
+    // In the database itself (a recursive count both dialects know): a million round trips
+    // would measure the loopback, not the board. Scores like a real board's: many low, few
+    // high (the cube of a scattered fraction). The board must be empty.
+    const int64_t salt = static_cast<int64_t>(seed % 1000003);
+    const std::string numbers =
+        "WITH RECURSIVE n(i) AS (SELECT CAST(? AS BIGINT) UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?) ";
+    const std::string h = "((i * 2654435761 + ?) % 1000003)";
+    transaction([&](Connection& c) {
+        c.exec(numbers + "INSERT INTO players (id, secret_hash, name, created, runs) "
+                         "SELECT 'fill' || CAST(i AS TEXT), 'fill-' || CAST(i AS TEXT), 'P' || CAST(i AS TEXT), 0, 0 FROM n"
+                         " WHERE true ON CONFLICT DO NOTHING",
+               {int64_t(0), n});
+        c.exec(numbers + "INSERT INTO entries (board, player, neg, at, day, run) SELECT ?, 'fill' || CAST(i AS TEXT), -(" +
+                   h + " * " + h + " / 1000003 * " + h + " / 1000003 * 20000 / 1000003), i, '2027-01-03', '' FROM n",
+               {int64_t(0), n, board, salt, salt, salt});
+        c.exec("INSERT INTO board_scores (board, score, n) SELECT board, -neg, COUNT(*) FROM entries WHERE board = ?"
+               " GROUP BY board, neg",
+               {board});
+        c.exec("INSERT INTO board_bands (board, band, n) SELECT board, score / 1024, SUM(n) FROM board_scores"
+               " WHERE board = ? GROUP BY board, score / 1024",
+               {board});
+        return 0;
+    });
 }
 
 }  // namespace vorsilt::server

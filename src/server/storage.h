@@ -77,7 +77,7 @@ public:
     // The record, once; nothing for an unknown, used or expired code.
     std::optional<std::string> redeemTransfer(const std::string& codeHash, int64_t nowMs);
 
-    // For benchmarks and tests: fills a board with `n` players' entries quickly.
+    // For benchmarks: fills an empty board with `n` made-up players' entries.
     void fillBoard(const std::string& board, int64_t n, uint64_t seed);
 
 private:

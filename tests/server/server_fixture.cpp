@@ -143,6 +143,9 @@ std::string databaseFor(Backend b, const std::string& folder, std::string& skip)
     if (b == Backend::Sqlite) return folder + "/server.db";
     Postgres& pg = Postgres::get();
     if (!pg.missing().empty()) {
+        // CI has PostgreSQL: there a missing one is a failure, not a skip.
+        const char* required = std::getenv("VORSILT_REQUIRE_POSTGRES");
+        if (required && std::string(required) == "1") ADD_FAILURE() << pg.missing();
         skip = pg.missing();
         return "";
     }

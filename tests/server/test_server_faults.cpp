@@ -170,9 +170,11 @@ INSTANTIATE_TEST_SUITE_P(Backends, ServerFaults, ::testing::Values(Backend::Sqli
 // PostgreSQL stopped under load: the server answers 503 meanwhile and never crashes; once
 // it is back, the same server takes runs again.
 TEST(ServerPostgres, StoppedAndStartedUnderLoadGives503ThenRecovers) {
+    std::string skip;
+    const std::string database = databaseFor(Backend::Postgres, "", skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
     Postgres& pg = Postgres::get();
-    if (!pg.missing().empty()) GTEST_SKIP() << pg.missing();
-    auto o = testOptions(pg.freshDatabase());
+    auto o = testOptions(database);
     o.addressRate = 0;  // the load comes from one address
     LocalServer server(o);
     ASSERT_TRUE(server.error.empty()) << server.error;

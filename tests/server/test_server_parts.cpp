@@ -304,3 +304,21 @@ TEST(ServerVerifier, AWorkerChecksAsThisProcessWould) {
     EXPECT_TRUE(v.check(servertest::replayBytes(12, 3))->reproduced());
     EXPECT_EQ(v.restarts(), 0u);
 }
+
+// The benchmark's long board, filled in the database, ranks exactly: every window's ranks
+// against counting the whole board by hand.
+TEST_P(ServerStorage, AFilledBoardRanksExactly) {
+    storage_->fillBoard("high-scores", 3000, 5);
+    EXPECT_EQ(storage_->boardSize("high-scores"), 3000);
+    const auto all = storage_->top("high-scores", 3000);
+    ASSERT_EQ(all.size(), 3000u);
+    std::map<int64_t, int64_t> rankOf;  // score -> 1 + entries above it
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (!rankOf.count(all[i].score)) rankOf[all[i].score] = static_cast<int64_t>(i) + 1;
+    EXPECT_GT(rankOf.size(), 100u);        // many distinct scores,
+    EXPECT_GT(all.front().score, 1024 * 4);  // over several bands
+    for (std::size_t i = 0; i < all.size(); ++i) ASSERT_EQ(all[i].rank, rankOf[all[i].score]) << i;
+    for (std::size_t at : {0, 1, 57, 999, 1500, 2998, 2999})
+        for (const auto& e : storage_->around("high-scores", all[at].player, 21))
+            EXPECT_EQ(e.rank, rankOf[e.score]) << at;
+}
