@@ -67,7 +67,7 @@ std::string findPgBin() {
 
 // Stops the cluster when the test program ends, whatever the tests did.
 struct PostgresStopper : ::testing::Environment {
-    void TearDown() override { Postgres::get().stop(); }
+    void TearDown() override { Postgres::get().shutdown(); }
 };
 
 }  // namespace
@@ -128,6 +128,12 @@ bool Postgres::stop() {
     if (!running_) return true;
     running_ = asOwner({bin_ + "/pg_ctl", "-D", dir_ + "/data", "-m", "fast", "-w", "stop"}) != 0 ? running_ : false;
     return !running_;
+}
+
+void Postgres::shutdown() {
+    stop();
+    std::error_code ec;
+    if (!dir_.empty() && !running_) fs::remove_all(dir_, ec);
 }
 
 std::string Postgres::freshDatabase() {

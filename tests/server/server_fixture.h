@@ -32,6 +32,7 @@ public:
     std::string freshDatabase();
     bool stop();
     bool start();
+    void shutdown();  // stops it and removes its folder
     ~Postgres();
 
 private:
