@@ -167,7 +167,12 @@ public:
         res.set_header("Vary", "Accept-Encoding");
         // The service worker and the page's entry must be fetched fresh to see an update.
         res.set_header("Cache-Control", "no-cache");
-        res.set_content(*body, mime(file.extension().string()));
+        // Sent through a provider of known length: httplib compresses plain bodies itself
+        // (and would compress these twice) but leaves a provider's bytes as they are.
+        res.set_content_provider(body->size(), mime(file.extension().string()),
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, length);
+                                 });
         return true;
     }
 

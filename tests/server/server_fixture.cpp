@@ -240,7 +240,8 @@ Answer postRun(httplib::Client& c, const TestPlayer& p, const std::string& bytes
 
 // ---- a server process ----
 
-ServerProcess::ServerProcess(const std::string& database, const std::vector<std::string>& extra) {
+ServerProcess::ServerProcess(const std::string& database, const std::vector<std::string>& extra,
+                             const std::string& log) {
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return;
     std::vector<std::string> argv = {VORSILT_BINARY, "serve", "--listen", "127.0.0.1:0", "--database", database,
@@ -254,8 +255,8 @@ ServerProcess::ServerProcess(const std::string& database, const std::vector<std:
     if (pid_ == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
         dup2(out[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
+        const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        dup2(err, 2);
         execv(args[0], args.data());
         _exit(127);
     }

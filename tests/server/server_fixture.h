@@ -100,7 +100,9 @@ Answer postRun(httplib::Client& c, const TestPlayer& p, const std::string& bytes
 // A server as its own process (`vorsilt serve`), for tests that kill it.
 class ServerProcess {
 public:
-    ServerProcess(const std::string& database, const std::vector<std::string>& extra = {});
+    // Its log (stderr) goes to `log`, or nowhere.
+    ServerProcess(const std::string& database, const std::vector<std::string>& extra = {},
+                  const std::string& log = "/dev/null");
     ~ServerProcess();
     int port() const { return port_; }
     pid_t pid() const { return pid_; }

@@ -5,6 +5,10 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/replay.h"
 #include "server/crypto.h"
@@ -390,3 +394,102 @@ TEST_P(ServerApi, HealthAndMetricsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerApi, ::testing::Values(Backend::Sqlite, Backend::Postgres),
                          [](const auto& info) { return backendName(info.param); });
+
+namespace {
+std::string gunzip(const std::string& in) {
+    z_stream z{};
+    inflateInit2(&z, 31);
+    std::string out(1 << 20, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    inflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    inflateEnd(&z);
+    return out;
+}
+}  // namespace
+
+// The page on the same origin: compressed as the browser asks, the right types, nothing
+// outside its folder.
+TEST(ServerWeb, ServesThePageCompressedAndNothingOutsideIt) {
+    TempDir dir;
+    const std::string web = dir.path + "/web";
+    std::filesystem::create_directories(web + "/assets");
+    const std::string page = "<!doctype html><title>Vorsilt</title>" + std::string(4000, ' ') + "<p>play</p>";
+    std::ofstream(web + "/index.html") << page;
+    std::ofstream(web + "/assets/game.wasm", std::ios::binary) << std::string(5000, '\0') + "wasm";
+    std::ofstream(dir.path + "/secret.txt") << "not for the web";
+    auto o = testOptions(dir.path + "/server.db");
+    o.web = web;
+    LocalServer server(o);
+    ASSERT_TRUE(server.error.empty()) << server.error;
+    auto c = server.client();
+    c.set_decompress(false);
+    const struct {
+        const char* accept;
+        const char* encoding;
+    } encodings[] = {{"gzip, deflate, br", "br"}, {"gzip", "gzip"}, {"", ""}};
+    for (const auto& e : encodings) {
+        auto r = c.Get("/", {{"Accept-Encoding", e.accept}});
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 200);
+        EXPECT_EQ(r->get_header_value("Content-Encoding"), e.encoding);
+        EXPECT_EQ(r->get_header_value("Content-Type"), "text/html; charset=utf-8");
+        if (*e.encoding) EXPECT_LT(r->body.size(), page.size() / 4) << e.encoding;
+        else EXPECT_EQ(r->body, page);
+    }
+    auto gz = c.Get("/index.html", {{"Accept-Encoding", "gzip"}});
+    ASSERT_TRUE(gz);
+    EXPECT_EQ(gunzip(gz->body), page);  // what was compressed comes back whole
+    auto wasm = c.Get("/assets/game.wasm");
+    ASSERT_TRUE(wasm);
+    EXPECT_EQ(wasm->get_header_value("Content-Type"), "application/wasm");
+    for (const char* outside : {"/../secret.txt", "/assets/../../secret.txt", "/%2e%2e/secret.txt", "/nothing.js"}) {
+        auto r = c.Get(outside);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 404) << outside;
+        EXPECT_EQ(r->body.find("not for the web"), std::string::npos) << outside;
+    }
+    // The API is still the API.
+    EXPECT_EQ(c.Get("/healthz")->status, 200);
+}
+
+// Every line of the log is JSON, requests and refusals are there, and no secret or code is.
+TEST(ServerLog, OneJsonLineEachAndNoSecrets) {
+    TempDir dir;
+    const std::string log = dir.path + "/server.log";
+    std::string secret, code;
+    {
+        ServerProcess server(dir.path + "/server.db", {"--workers", "1"}, log);
+        ASSERT_GT(server.port(), 0);
+        httplib::Client c("127.0.0.1", server.port());
+        const TestPlayer p = newPlayer(c);
+        secret = p.secret;
+        c.Put("/v1/players/me", p.auth(), R"({"name": "Logged"})", "application/json");
+        postRun(c, p, replayBytes(60, 3));
+        postRun(c, p, "forged");
+        auto made = c.Post("/v1/transfer", p.auth(), R"({"record": []})", "application/json");
+        ASSERT_TRUE(made && made->status == 201);
+        code = json::parse(made->body)["code"];
+        c.Post("/v1/transfer/redeem", json{{"code", code}}.dump(), "application/json");
+        c.Get("/v1/players/me", {{"Authorization", "Bearer " + std::string(64, 'f')}});
+    }
+    std::ifstream in(log);
+    std::string line;
+    int lines = 0, refusals = 0, requests = 0;
+    while (std::getline(in, line)) {
+        ++lines;
+        const json j = json::parse(line, nullptr, false);
+        EXPECT_TRUE(j.is_object()) << line;
+        refusals += j.value("event", "") == "refusal";
+        requests += j.contains("method");
+        EXPECT_EQ(line.find(secret), std::string::npos) << line;
+        EXPECT_EQ(line.find(vorsilt::server::sha256Hex(secret)), std::string::npos) << line;
+        EXPECT_EQ(line.find(code), std::string::npos) << line;
+    }
+    EXPECT_GE(requests, 7);
+    EXPECT_GE(refusals, 2);  // the forged run, the bad token
+    EXPECT_GT(lines, requests);
+}
