@@ -266,8 +266,9 @@ static void BM_ServerFlood(benchmark::State& state) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
+        const char* logTo = std::getenv("VORSILT_BENCH_SERVER_LOG");
+        const int log = open(logTo ? logTo : "/dev/null", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(log, 2);
         const std::string bin = vorsiltBinary(), db = dir + "/server.db";
         execl(bin.c_str(), bin.c_str(), "serve", "--listen", "127.0.0.1:0", "--database", db.c_str(), "--workers",
               "2", "--address-rate", "0", "--run-rate", "0", static_cast<char*>(nullptr));
@@ -283,6 +284,7 @@ static void BM_ServerFlood(benchmark::State& state) {
     std::mutex mutex;
     std::map<std::string, int64_t> ackedScore;  // secret -> score
     std::vector<long> rss;
+    std::map<std::string, long> errors;
     for (auto _ : state) {
         httplib::Client c("127.0.0.1", port);
         std::vector<std::string> secrets;
@@ -294,7 +296,7 @@ static void BM_ServerFlood(benchmark::State& state) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
             }
         });
-        const int threads = 32;
+        const int threads = 64;
         const auto start = Clock::now();
         std::vector<std::thread> senders;
         for (int t = 0; t < threads; ++t)
@@ -310,7 +312,11 @@ static void BM_ServerFlood(benchmark::State& state) {
                     ++sent;
                     auto r = cc.Post("/v1/runs", {{"Authorization", "Bearer " + secrets[i]}}, bytes[i],
                                      "application/octet-stream");
-                    if (!r) ++failed;
+                    if (!r) {
+                        ++failed;
+                        std::lock_guard lock(mutex);
+                        ++errors[httplib::to_string(r.error())];
+                    }
                     else if (r->status == 200) {
                         ++acked;
                         std::lock_guard lock(mutex);
@@ -342,6 +348,7 @@ static void BM_ServerFlood(benchmark::State& state) {
     state.counters["answered_429"] = static_cast<double>(refused);
     state.counters["no_answer"] = static_cast<double>(failed);
     state.counters["other"] = static_cast<double>(other);
+    for (const auto& [e, n] : errors) std::fprintf(stderr, "no answer: %s x%ld\n", e.c_str(), n);
     state.counters["distinct_runs_acked"] = static_cast<double>(ackedScore.size());
     if (!rss.empty()) {
         state.counters["rss_first_mb"] = static_cast<double>(rss.front()) / 1024;

@@ -2,6 +2,7 @@
 
 #include <brotli/encode.h>
 #include <httplib.h>
+#include <sys/socket.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -277,6 +278,7 @@ struct Server::Impl {
     std::mutex migrating;
     int64_t lastMigrateTry = 0;
     int boundPort = 0;
+    int listenFd = -1;
 
     int64_t now() const { return options.clock ? options.clock() : nowMs(); }
 
@@ -686,12 +688,23 @@ bool Server::start(std::string& error) {
     s.http.set_tcp_nodelay(true);
     s.http.set_keep_alive_timeout(5);
     s.routes();
+    // Address reuse for a quick restart, but not port sharing: a second server started on
+    // a port in use is an error, not half of the traffic.
+    s.http.set_socket_options([&s](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        s.listenFd = sock;
+    });
     if (s.options.port == 0) s.boundPort = s.http.bind_to_any_port(s.options.host);
     else if (s.http.bind_to_port(s.options.host, s.options.port)) s.boundPort = s.options.port;
     if (s.boundPort <= 0) {
         error = "cannot listen on " + s.options.host + ":" + std::to_string(s.options.port);
         return false;
     }
+    // httplib listens with a backlog of 5: under a burst the kernel then drops connections
+    // it had already accepted from the client's side, which sees its request unanswered.
+    // Connections wait in the kernel instead (bounded by net.core.somaxconn).
+    if (s.listenFd >= 0) ::listen(s.listenFd, 4096);
     return true;
 }
 
