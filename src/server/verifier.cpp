@@ -70,6 +70,11 @@ bool Verifier::spawn(Slot& s) {
 #endif
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // The server's blocked signals and ignored SIGPIPE are not the worker's.
+        sigset_t unblocked;
+        sigemptyset(&unblocked);
+        ::sigprocmask(SIG_SETMASK, &unblocked, nullptr);
+        ::signal(SIGPIPE, SIG_DFL);
         ::dup2(toWorker[0], 0);
         ::dup2(fromWorker[1], 1);
         // Nothing of the server's (its sockets, its database) reaches the worker.

@@ -132,8 +132,9 @@ Check checkReplay(const std::string& bytes, const std::string& contentDir) {
 }
 
 int verifyWorker(const std::string& contentDir, int cpuSeconds) {
+    // Dies with the server. Had it gone before this line, stdin is at its end and the loop
+    // below ends at once. (No getppid() check: in a container the server may be process 1.)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() == 1) return 1;  // the server is gone already
     forbidSockets();
     // Answers go to a descriptor of their own: anything the game prints lands on stderr
     // and cannot garble them.
