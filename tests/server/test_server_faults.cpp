@@ -219,3 +219,33 @@ TEST(ServerPostgres, StoppedAndStartedUnderLoadGives503ThenRecovers) {
     EXPECT_EQ(postRun(c, players[1], replayBytes(51, 3)).status, 200);
     EXPECT_EQ(json::parse(c.Get("/v1/boards/high-scores")->body)["entries"].size(), 2u);
 }
+
+// Servers keep nothing of their own: two on one PostgreSQL database are one service. A
+// player made on one signs in on the other, and the same run sent to both at once counts once.
+TEST(ServerPostgres, TwoServersOnOneDatabaseAreOneService) {
+    std::string skip;
+    const std::string database = databaseFor(Backend::Postgres, "", skip);
+    if (!skip.empty()) GTEST_SKIP() << skip;
+    LocalServer a(testOptions(database)), b(testOptions(database));
+    ASSERT_TRUE(a.error.empty() && b.error.empty()) << a.error << b.error;
+    auto ca = a.client(), cb = b.client();
+    const TestPlayer p = newPlayer(ca);
+    const std::string& bytes = replayBytes(70, 4);
+    Answer first, second;
+    std::thread t([&] {
+        auto c = a.client();
+        first = postRun(c, p, bytes);
+    });
+    second = postRun(cb, p, bytes);
+    t.join();
+    EXPECT_EQ(first.status, 200) << first.body.dump();
+    EXPECT_EQ(second.status, 200) << second.body.dump();
+    EXPECT_EQ(first.body, second.body);
+    for (auto* c : {&ca, &cb}) {
+        const json board = json::parse(c->Get("/v1/boards/high-scores")->body);
+        ASSERT_EQ(board["entries"].size(), 1u);
+        EXPECT_EQ(board["entries"][0]["player"], p.id);
+    }
+    const json me = json::parse(cb.Get("/v1/players/me", p.auth())->body);
+    EXPECT_EQ(me["id"], p.id);
+}
