@@ -62,6 +62,9 @@ const std::vector<OptionSpec>& options() {
 
         {"replay", "--json", "", "print the run line on one line"},
         {"replay", "--content", "DIR", "re-simulate with content from DIR"},
+        {"replay", "--claim-score", "N", "the score shown beside the replay (a board entry's): certify it or fail"},
+        {"replay", "--claim-ship", "SHIP", "the ship shown beside it"},
+        {"replay", "--claim-daily", "DATE", "the challenge's date shown beside it, or 'ordinary'"},
 
         {"serve", "--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8080; port 0: any free one)"},
         {"serve", "--database", "URL", "postgresql://... or a SQLite file (default $XDG_DATA_HOME/vorsilt-server/server.db)"},

@@ -78,12 +78,6 @@ std::string identityOf(const engine::Replay& r) {
     return sha256Hex(engine::encodeReplay(core));
 }
 
-int64_t figure(const std::vector<engine::ReplayFigure>& figures, const std::string& name) {
-    for (const auto& f : figures)
-        if (f.name == name) return f.value;
-    return 0;
-}
-
 }  // namespace
 
 Check checkReplay(const std::string& bytes, const std::string& contentDir) {
@@ -107,26 +101,22 @@ Check checkReplay(const std::string& bytes, const std::string& contentDir) {
         c.detail = "over " + std::to_string(int(kMaxRunSeconds / 60)) + " minutes of play";
         return c;
     }
-    // A challenge run is that day's seed in that day's ship, or it is no challenge run.
-    if (!r.daily.empty() && (!replays::isDate(r.daily) || r.seed != replays::dailySeed(r.daily) ||
-                             r.ship != replays::kDailyShip)) {
-        c.verdict = "did not reproduce";
-        c.detail = "not the challenge of " + r.daily;
-        return c;
-    }
     const replays::Verdict v = replays::verify(r, contentDir);
     engine::resetSharedState();
+    // The checker also holds the replay to the game's rules (the ship its record flies, a
+    // challenge's seed, ship and upgrades): a claim that breaks one "differs", unplayed.
     switch (v.kind) {
         case replays::Verdict::Refused: c.verdict = "other version"; break;
         case replays::Verdict::Differs: c.verdict = "did not reproduce"; break;
+        case replays::Verdict::Damaged: c.verdict = "damaged"; break;
         case replays::Verdict::Reproduced: c.verdict = "reproduced"; break;
     }
     c.detail = v.message;
     if (!v.reproduced()) return c;
-    // Every figure is the one this check played to, never the one the file claims.
-    c.score = figure(v.replayed.outcome, "score");
-    c.ship = r.ship;
-    c.daily = r.daily;
+    // Every figure is the one the check certifies, never the one the file claims.
+    c.score = v.certified.score;
+    c.ship = v.certified.ship;
+    c.daily = v.certified.daily;
     c.identity = identityOf(r);
     return c;
 }
