@@ -307,3 +307,14 @@ TEST_F(MenuScreens, ListsClipWhatTheyScrollAndButtonsStretchByTheirInsets) {
         EXPECT_TRUE(sliced) << button;
     }
 }
+
+// Closed just as a run ended, the game opens again on the end panel: it shows the score
+// the record kept for that run, not the fresh process's empty counters ("Run over 0").
+TEST_F(MenuScreens, TheEndPanelAfterARelaunchShowsTheLastRunsScore) {
+    world.store().setInt(keys::prevscore, 1234);
+    openMenu("End");
+    ASSERT_TRUE(shown("Canvas/End"));
+    const Text* score = findPath(world, "Canvas/End/Score")->getComponent<Text>();
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->text, "1234");
+}
