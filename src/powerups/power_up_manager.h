@@ -52,6 +52,15 @@ public:
     // The highest drop odds an enemy type can be upgraded to; reads no state.
     static int getMaxOdds(const std::string& enemyName);
 
+    // A drop (and an exploding spinner's diamonds) is drawn as a whole number below
+    // kOddsDraws that pays when it is at most the odds: odds of k pay k + 1 times in a
+    // hundred, so odds of 0 still pay once. What the workshop shows comes from here too.
+    static constexpr int kOddsDraws = 100;
+    static constexpr bool oddsPay(int odds, int draw) { return draw <= odds; }
+    static constexpr int chancePercent(int odds) {
+        return odds < 0 ? 0 : odds >= kOddsDraws - 1 ? 100 : (odds + 1) * 100 / kOddsDraws;
+    }
+
     void onStart() override;
     void onFrame() override;
     static void reflect(engine::Reflect<PowerUpManager>& r);

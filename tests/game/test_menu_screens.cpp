@@ -14,6 +14,7 @@
 #include "platform/services/overlay.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
+#include "platform/widgets/canvas.h"
 #include "platform/widgets/canvas_group.h"
 #include "platform/widgets/pointer.h"
 #include "platform/widgets/scroll_snap.h"
@@ -317,4 +318,18 @@ TEST_F(MenuScreens, TheEndPanelAfterARelaunchShowsTheLastRunsScore) {
     const Text* score = findPath(world, "Canvas/End/Score")->getComponent<Text>();
     ASSERT_NE(score, nullptr);
     EXPECT_EQ(score->text, "1234");
+}
+
+// The boot scene's tip is drawn over the intro clip, whose card is one of the video
+// service's full-screen screens, not under it.
+TEST_F(MenuScreens, TheIntroTipShowsOverTheIntroClip) {
+    world.loadScene("sc_Intro");
+    frames(1);  // loaded; the test services end the clip at once, so look now
+    const Object* tip = findPath(world, "Canvas/Tip");
+    ASSERT_NE(tip, nullptr);
+    const Object* root = tip;
+    while (root->parent()) root = root->parent();
+    const Canvas* canvas = root->getComponent<Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_GT(canvas->sortingOrder, overlay::kSortingOrder);
 }
