@@ -61,5 +61,6 @@ int sim(const Args& a);
 int record(const Args& a);
 int play(const Args& a);
 int replay(const Args& a);
+int balance(const Args& a);
 
 }  // namespace vorsilt::cli

@@ -249,6 +249,12 @@ int PowerUpManager::getMaxOdds(const std::string& enemyName) {
     return 0;
 }
 
+std::vector<std::string> PowerUpManager::oddsKinds() {
+    std::vector<std::string> kinds;
+    for (const MaxOddsRow& row : kMaxOdds) kinds.emplace_back(row.enemy);
+    return kinds;
+}
+
 VORSILT_REGISTER(PowerUpManager);
 VORSILT_SHARED_RESET(&PowerUpManager::resetStatics);
 

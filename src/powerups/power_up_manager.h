@@ -51,6 +51,8 @@ public:
     void SpawnText(const PowerUpInfo& powerUp);
     // The highest drop odds an enemy type can be upgraded to; reads no state.
     static int getMaxOdds(const std::string& enemyName);
+    // The enemy kinds that have drop odds (and so an upgrade), in the table's order.
+    static std::vector<std::string> oddsKinds();
 
     // A drop (and an exploding spinner's diamonds) is drawn as a whole number below
     // kOddsDraws that pays when it is at most the odds: odds of k pay k + 1 times in a
