@@ -333,3 +333,18 @@ TEST_F(MenuScreens, TheIntroTipShowsOverTheIntroClip) {
     ASSERT_NE(canvas, nullptr);
     EXPECT_GT(canvas->sortingOrder, overlay::kSortingOrder);
 }
+
+// A fresh Stats page reads one way for every number: "0", not "-" for some and "0" for others.
+TEST_F(MenuScreens, AFreshStatsPageShowsEveryNumberAlike) {
+    openMenu();
+    press("Canvas/Title/StatsButton");
+    ASSERT_TRUE(shown("Canvas/Statistics"));
+    std::vector<Text*> texts;
+    findPath(world, "Canvas/Statistics")->getComponentsInChildren(texts);
+    int numbers = 0;
+    for (const Text* t : texts) {
+        EXPECT_NE(t->text, "-") << t->object().path();
+        numbers += t->text == "0";
+    }
+    EXPECT_EQ(numbers, 12);
+}
