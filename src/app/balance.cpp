@@ -109,13 +109,15 @@ bool start(Job& job, const std::string& exe) {
 }
 
 // Runs every job, at most `parallel` at a time; false (and a message) when one fails.
+// The last jobs (the highest upgrade levels, the dearest ships) play the longest runs, so
+// they start first and the cores stay busy to the end.
 bool runAll(std::vector<Job>& jobs, int parallel, std::string& error) {
     const std::string exe = selfExe();
     std::size_t next = 0, running = 0;
     std::map<pid_t, Job*> live;
     while (next < jobs.size() || running > 0) {
         while (running < static_cast<std::size_t>(parallel) && next < jobs.size()) {
-            Job& j = jobs[next++];
+            Job& j = jobs[jobs.size() - 1 - next++];
             if (!start(j, exe)) {
                 error = "could not start a worker for " + j.label;
                 for (auto& [pid, other] : live) waitpid(pid, nullptr, 0);
