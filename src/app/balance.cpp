@@ -52,6 +52,7 @@ struct Job {
     pid_t pid = -1;
     int status = 0;
     std::vector<Json> runs;
+    std::string failure;  // how the worker ended when it did not finish: its runs are partial
 };
 
 // The prices the shipped menu asks, read from its own panels.
@@ -144,17 +145,23 @@ bool runAll(std::vector<Job>& jobs, int parallel, std::string& error) {
             Json parsed = Json::parse(line, nullptr, false);
             if (!parsed.is_discarded()) j.runs.push_back(std::move(parsed));
         }
-        if (!ok && error.empty()) {
+        if (!ok) {
+            // A worker that stops (a crash in the game, say) leaves the runs it finished;
+            // the report keeps them, says so, and the command fails at the end.
             std::ifstream err(j.errFile);
             std::stringstream why;
             why << err.rdbuf();
-            error = "the worker for " + j.label + " failed: " + why.str();
+            std::string how = WIFSIGNALED(j.status) ? "killed by signal " + std::to_string(WTERMSIG(j.status))
+                                                    : "exit status " + std::to_string(WEXITSTATUS(j.status));
+            const std::string said = why.str();
+            if (!said.empty()) how += ": " + said.substr(0, said.find('\n'));
+            j.failure = how;
         }
         std::error_code ec;
         std::filesystem::remove(j.outFile, ec);
         std::filesystem::remove(j.errFile, ec);
     }
-    return error.empty();
+    return true;
 }
 
 // ---- figures ---------------------------------------------------------------------------
@@ -293,6 +300,10 @@ Json figuresOf(const std::vector<Job>& jobs, const Prices& prices, long long run
                                      {"simSeconds", r.value("simSeconds", 0.0)}});
     }
     out["upgradeLevels"] = upgrades;
+    Json failures = Json::array();
+    for (const Job& j : jobs)
+        if (!j.failure.empty()) failures.push_back({{"job", j.label}, {"runsFinished", j.runs.size()}, {"why", j.failure}});
+    out["stoppedWorkers"] = failures;
     out["timeLimitRuns"] = limitRuns;
     return out;
 }
@@ -511,6 +522,14 @@ std::string page(const Json& f) {
         h << "</table>\n";
     }
 
+    if (!f["stoppedWorkers"].empty()) {
+        h << "<h2 class=\"flag\">Workers that stopped</h2>\n<p>Their figures are of the runs they finished.</p>\n"
+             "<table class=\"flag\"><tr><th>job</th><th>runs finished</th><th>how it ended</th></tr>\n";
+        for (const Json& w : f["stoppedWorkers"])
+            h << "<tr><td>" << esc(w["job"].get<std::string>()) << "</td><td>" << w["runsFinished"].get<int>()
+              << "</td><td>" << esc(w["why"].get<std::string>()) << "</td></tr>\n";
+        h << "</table>\n";
+    }
     h << "<h2>Runs that hit the time limit</h2>\n";
     if (f["timeLimitRuns"].empty()) {
         h << "<p>None.</p>\n";
@@ -599,7 +618,10 @@ int balance(const Args& a) {
         return 1;
     }
     std::printf("%s\n%s\n", (out / "balance.html").string().c_str(), (out / "balance.json").string().c_str());
-    return 0;
+    for (const Json& w : figures["stoppedWorkers"])
+        std::fprintf(stderr, "vorsilt balance: the worker for %s stopped after %d runs (%s); its figures are partial\n",
+                     w["job"].get<std::string>().c_str(), w["runsFinished"].get<int>(), w["why"].get<std::string>().c_str());
+    return figures["stoppedWorkers"].empty() ? 0 : 1;
 }
 
 }  // namespace vorsilt::cli
