@@ -301,7 +301,8 @@ void EnemyHealth::DeathAnim() {
         if (!c) continue;
         if (auto* s = c->getComponent<engine::SpriteRenderer>()) {
             s->color = engine::lerp(s->color, engine::Color::clear(), std::min(1.0f, 5 * dt));
-            const engine::Vec3 to = ghostFrom_[static_cast<std::size_t>(i)] * kGhostSwell;
+            const std::size_t at = static_cast<std::size_t>(i);
+            const engine::Vec3 to = (at < ghostFrom_.size() ? ghostFrom_[at] : c->localScale()) * kGhostSwell;
             c->setLocalScale(engine::lerp(c->localScale(), to, std::min(1.0f, 6 * dt)));
             faded = s->color.a <= kGoneAlpha;
         }
