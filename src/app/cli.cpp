@@ -71,6 +71,9 @@ const std::vector<OptionSpec>& options() {
         {"balance", "--max-seconds", "T", "end a run after T simulated seconds (default 900); such runs are flagged"},
         {"balance", "--content", "DIR", "load content from DIR"},
         {"replay", "--content", "DIR", "re-simulate with content from DIR"},
+        {"replay", "--claim-score", "N", "the score shown beside the replay (a board entry's): certify it or fail"},
+        {"replay", "--claim-ship", "SHIP", "the ship shown beside it"},
+        {"replay", "--claim-daily", "DATE", "the challenge's date shown beside it, or 'ordinary'"},
     };
     return table;
 }
