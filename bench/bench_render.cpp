@@ -6,7 +6,7 @@
 // drawn and shown, with bullets leaving the screen replaced as in play; its CPU column is
 // the main thread's time a frame, rendering included.
 //
-// Needs a display: run under `xvfb-run -a -s "-screen 0 1024x1024x24"` with
+// Needs a display: run under `scripts/virtual-display` with
 // LIBGL_ALWAYS_SOFTWARE=1 for the reference numbers (bench/results-render.txt). Without
 // one it says so and registers nothing.
 #ifdef VORSILT_HAVE_DESKTOP
