@@ -341,3 +341,41 @@ TEST_F(SceneTest, DestroyFromOnDestroyTearsTheOtherDownBeforeFreeingIt) {
     EXPECT_EQ(events[events.size() - 2], "laser:disable");
     EXPECT_EQ(events.back(), "laser:destroy");
 }
+
+// A gun takes its laser along; the laser has a child of its own. However the destroys of
+// one frame meet (a child with the parent it is taken along with, a child with its parent
+// in either order), every object's callbacks run once and nothing is left pointing at a
+// freed child: the parent that goes in a later round of the same pass must not find its
+// child already freed but still listed.
+TEST_F(SceneTest, AnObjectDestroyedInThePassOfItsParentGoesOnceAndCleanly) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> destroyed;  // in this order, in one frame
+    };
+    const Case cases[] = {
+        {"the child, then the gun that takes its parent along", {"Glow", "Gun"}},
+        {"the gun that takes the parent along, then the child", {"Gun", "Glow"}},
+        {"the child, then its parent", {"Glow", "Laser"}},
+        {"the parent, then its child", {"Laser", "Glow"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Object& gun = w.createObject("Gun");
+        Object& laser = w.createObject("Laser");
+        Object& glow = w.createObject("Glow", &laser);
+        laser.addComponent<Recorder>().label = "laser";
+        glow.addComponent<Recorder>().label = "glow";
+        gun.addComponent<TakesAlong>().other = &laser;
+        const Handle<Object> laserHandle(&laser), glowHandle(&glow);
+        w.frame(1.0 / 60);
+        events.clear();
+        for (const std::string name : c.destroyed) w.destroy(name == "Gun" ? gun : name == "Laser" ? laser : glow);
+        w.frame(1.0 / 60);
+        for (const char* callback : {"glow:disable", "glow:destroy", "laser:disable", "laser:destroy"})
+            EXPECT_EQ(std::count(events.begin(), events.end(), callback), 1) << callback;
+        EXPECT_FALSE(laserHandle);
+        EXPECT_FALSE(glowHandle);
+        w.frame(1.0 / 60);
+    }
+}
