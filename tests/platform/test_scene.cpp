@@ -379,3 +379,40 @@ TEST_F(SceneTest, AnObjectDestroyedInThePassOfItsParentGoesOnceAndCleanly) {
         w.frame(1.0 / 60);
     }
 }
+
+namespace {
+struct Shape : Component {};
+struct Round : Shape {};
+struct Ring final : Round {};
+struct Label : Component {};
+}  // namespace
+
+// A component is found by its own type or any it derives from, first in the object's
+// order, and the answer is the same every time it is asked (it is remembered per type).
+TEST_F(SceneTest, ComponentsAreFoundByTheirTypeOrAnyTheyDeriveFrom) {
+    Object& a = world.createObject("A");
+    Label& label = a.addComponent<Label>();
+    Ring& ring = a.addComponent<Ring>();
+    Shape& shape = a.addComponent<Shape>();
+    Object& b = world.createObject("B");
+    Round& round = b.addComponent<Round>();
+    for (int asked = 0; asked < 2; ++asked) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(a.getComponent<Shape>(), &ring);  // the first that is a Shape
+        EXPECT_EQ(a.getComponent<Round>(), &ring);
+        EXPECT_EQ(a.getComponent<Ring>(), &ring);
+        EXPECT_EQ(a.getComponent<Label>(), &label);
+        EXPECT_EQ(b.getComponent<Shape>(), &round);
+        EXPECT_EQ(b.getComponent<Ring>(), nullptr);
+        EXPECT_EQ(b.getComponent<Label>(), nullptr);
+        std::vector<Shape*> shapes;
+        a.getComponents(shapes);
+        EXPECT_EQ(shapes, (std::vector<Shape*>{&ring, &shape}));
+        std::vector<Component*> all;
+        a.getComponents(all);
+        EXPECT_EQ(all.size(), 3u);
+    }
+    world.destroy(ring);
+    EXPECT_EQ(a.getComponent<Shape>(), &shape);  // one on its way out is not found
+    EXPECT_EQ(a.getComponent<Round>(), nullptr);
+}
