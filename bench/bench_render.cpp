@@ -410,7 +410,13 @@ const bool registered = [] {
         ->UseRealTime()
         ->MinTime(4.0)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_BusyFrame", BM_BusyFrame)->Arg(1200)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BusyFrame", BM_BusyFrame)
+        ->Arg(300)
+        ->Arg(1200)
+        ->Arg(5000)
+        ->Arg(20000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 
