@@ -23,6 +23,9 @@ const std::vector<CommandSpec>& commands() {
         {"check-content", "[DIR|FILE]", 1, "check every scene and template; exit 0 when clean"},
         {"record", "show", 1, "print the stored record as JSON, sorted by key; changes nothing"},
         {"replay", "FILE", 1, "play a replay again headless; exit 0 when it reproduces its run"},
+        {"serve", "", 0, "the online service: players, boards and every run checked by playing it again"},
+        {"verify-worker", "", 0, "(started by serve) check replays read on stdin, one JSON line each"},
+        {"balance", "", 0, "play the bot through every ship and upgrade level; write a page of plots and the figures"},
     };
     return table;
 }
@@ -48,6 +51,7 @@ const std::vector<OptionSpec>& options() {
         {"sim", "--max-seconds", "T", "end a run after T simulated seconds (default 900)"},
         {"sim", "--bot", "NAME", "the simulated player"},
         {"sim", "--ship", "NAME", "own and select this ship before the first run"},
+        {"sim", "--upgrades", "L", "every drop-odds upgrade at level L (0-5) before the first run"},
         {"sim", "--json", "", "one JSON line per run (the default)"},
         {"sim", "--verbose", "", "let the game's log lines through"},
         {"sim", "--content", "DIR", "load content from DIR"},
@@ -59,10 +63,30 @@ const std::vector<OptionSpec>& options() {
         {"record", "--record-dir", "DIR", "the record's folder"},
 
         {"replay", "--json", "", "print the run line on one line"},
+
+        {"balance", "--runs", "N", "runs a ship and a level (default 200)"},
+        {"balance", "--seed", "S", "seed of every worker's runs (default 1)"},
+        {"balance", "--ship", "NAME", "this ship only"},
+        {"balance", "--all-ships", "", "every ship (the default)"},
+        {"balance", "--out", "DIR", "write balance.html and balance.json into DIR (default balance)"},
+        {"balance", "--jobs", "N", "worker processes at once (default: one a core)"},
+        {"balance", "--max-seconds", "T", "end a run after T simulated seconds (default 900); such runs are flagged"},
+        {"balance", "--content", "DIR", "load content from DIR"},
         {"replay", "--content", "DIR", "re-simulate with content from DIR"},
         {"replay", "--claim-score", "N", "the score shown beside the replay (a board entry's): certify it or fail"},
         {"replay", "--claim-ship", "SHIP", "the ship shown beside it"},
         {"replay", "--claim-daily", "DATE", "the challenge's date shown beside it, or 'ordinary'"},
+
+        {"serve", "--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8080; port 0: any free one)"},
+        {"serve", "--database", "URL", "postgresql://... or a SQLite file (default $XDG_DATA_HOME/vorsilt-server/server.db)"},
+        {"serve", "--web", "DIR", "also serve the browser page from DIR on the same origin"},
+        {"serve", "--workers", "N", "processes that check replays (default: one a core)"},
+        {"serve", "--content", "DIR", "check replays against the content in DIR"},
+        {"serve", "--address-rate", "R", "requests a second from one address (default 50; 0: no limit)"},
+        {"serve", "--run-rate", "R", "runs a second from one player (default 0.5; 0: no limit)"},
+
+        {"verify-worker", "--content", "DIR", "check against the content in DIR"},
+        {"verify-worker", "--cpu-seconds", "N", "CPU time one check may take (default 60)"},
     };
     return table;
 }

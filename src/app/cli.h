@@ -61,5 +61,8 @@ int sim(const Args& a);
 int record(const Args& a);
 int play(const Args& a);
 int replay(const Args& a);
+int serve(const Args& a);
+int verifyWorker(const Args& a);
+int balance(const Args& a);
 
 }  // namespace vorsilt::cli

@@ -603,6 +603,7 @@ void World::frame(double realSeconds) {
     input_.beginFrame();
 
     double real = std::clamp(realSeconds, 0.0, static_cast<double>(Time::kMaxFrameTime));
+    if (liveClock_ && real > Time::kStallTime) real = Time::kPhysicsStep;
     time_.unscaledDeltaTime = static_cast<float>(real);
     time_.deltaTime = static_cast<float>(real * time_.timeScale);
     time_.realtimeSinceStartup += real;

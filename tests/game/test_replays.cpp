@@ -150,6 +150,12 @@ TEST(RunReplays, RunsAtAnyFrameRateReplayExactlyHeadless) {
         EXPECT_GT(figure(r, "score"), 0) << c.name;
         expectReproduced(r, c.name);
     }
+    // On a live clock (the window's, the page's) each stall advances one physics step, and
+    // the run still replays exactly: the recorder keeps the step as taken.
+    const Recorded live = play(21, droppedFrames, 1, 60 * 400, {}, [](World& w) { w.setLiveClock(true); });
+    ASSERT_EQ(live.runs.size(), 1u);
+    for (const auto& steps : live.runs[0].steps) EXPECT_LE(steps.seconds, Time::kStallTime) << "a stall was recorded as a burst";
+    expectReproduced(live.runs[0], "stalls on a live clock");
     const Recorded cut = play(21, at144, 1, 144 * 40);
     EXPECT_FALSE(cut.runs[0].ended) << "a run cut short says so";
 }

@@ -16,6 +16,7 @@
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/services/local.h"
+#include "platform/services/services.h"
 #include "platform/web/app.h"
 #include "platform/web/page.h"
 #include "platform/web/store_web.h"
@@ -29,6 +30,13 @@ constexpr const char* kRecordDir = "/record";
 constexpr const char* kPicturesDir = "/pictures";
 constexpr const char* kContentDir = "/content";
 constexpr const char* kBakedArt = "/baked/art.bin";  // web/bake_art.cpp made it with the page
+
+// The phone's own vibration (navigator.vibrate, where the browser has it); whether the game
+// vibrates at all is its Vibration switch.
+class WebVibration final : public engine::Vibration {
+public:
+    void vibrate() override { vorsilt_js_vibrate(40); }
+};
 
 // A value of the page's address query.
 std::string query(const char* name, const std::string& fallback) {
@@ -103,6 +111,7 @@ int main() {
 
     // The desktop's services, opening pictures and addresses through the page (launch_web.cpp).
     engine::installLocalServices(*world, {kRecordDir, kPicturesDir});
+    world->services().setVibration(std::make_unique<WebVibration>());
 
     if (!page->start(*world, engine::ArtLibrary::shared(), scene, {.bakedArt = kBakedArt}))
         return fail("the renderer did not start");
