@@ -6,8 +6,13 @@
 //   BM_MixerRender/64          81 us   (a full mixer: about 0.8% of one core)
 //   BM_MixerRenderMuffled/64   81 us   (music bus low-passed at 400 Hz)
 //   BM_SynthesizeLibrary       37 ms   (all 22 clips of content/audio; the music loop is ~30 ms)
+//   BM_LoadSharedLibrary      0.26 ms  (24 clips, each made once a process and shared: every
+//                                       world after the first; Release, one core, 17 ms to make)
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -52,7 +57,28 @@ void BM_MixerRenderMuffled(benchmark::State& state) { mixScenario(state, true); 
 BENCHMARK(BM_MixerRender)->Arg(1)->Arg(16)->Arg(Mixer::kMaxVoices);
 BENCHMARK(BM_MixerRenderMuffled)->Arg(Mixer::kMaxVoices);
 
+// Making every shipped sound from its description (what the first world of a process pays).
 void BM_SynthesizeLibrary(benchmark::State& state) {
+    std::vector<std::pair<std::string, std::string>> files;  // name, text
+    for (const auto& e : std::filesystem::directory_iterator(std::string(VORSILT_SOURCE_DIR) + "/content/audio"))
+        if (e.path().extension() == ".json") {
+            std::ifstream in(e.path());
+            files.emplace_back(e.path().string(), std::string(std::istreambuf_iterator<char>(in), {}));
+        }
+    size_t clips = 0;
+    for (auto _ : state) {
+        std::vector<std::string> errors;
+        SoundLibrary lib;
+        for (const auto& [name, text] : files) loadSoundText(text, name, lib, errors);
+        clips = lib.size();
+        benchmark::DoNotOptimize(lib);
+    }
+    state.counters["clips"] = static_cast<double>(clips);
+}
+BENCHMARK(BM_SynthesizeLibrary)->Unit(benchmark::kMillisecond);
+
+// The content folder's sounds as every later world of the process loads them: shared.
+void BM_LoadSharedLibrary(benchmark::State& state) {
     const std::string dir = std::string(VORSILT_SOURCE_DIR) + "/content/audio";
     size_t clips = 0;
     for (auto _ : state) {
@@ -63,6 +89,6 @@ void BM_SynthesizeLibrary(benchmark::State& state) {
     }
     state.counters["clips"] = static_cast<double>(clips);
 }
-BENCHMARK(BM_SynthesizeLibrary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSharedLibrary)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Object churn and callback dispatch: what a bullet costs the engine.
 #include <benchmark/benchmark.h>
 
+#include "busy_world.h"
+
 #include "platform/physics.h"
 #include "platform/reflect.h"
 #include "platform/render_model.h"
@@ -59,5 +61,21 @@ void BM_FrameDispatch(benchmark::State& state) {
                                                                             benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_FrameDispatch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The engine's own share of BM_BusyFrame (bench_render.cpp), headless: N bullets moving,
+// touching by the game's layers, and those leaving the view replaced. Its time a bullet
+// must stay flat as N grows.
+void BM_BusyWorldFrame(benchmark::State& state) {
+    World w;
+    const int n = static_cast<int>(state.range(0));
+    bench::buildBusyWorld(w, n);
+    w.frames(10, 1.0 / 60);
+    for (auto _ : state) w.frame(1.0 / 60);
+    state.counters["ns_per_bullet"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate |
+                                                                            benchmark::Counter::kInvert);
+    state.counters["contacts_a_step"] = static_cast<double>(w.system<PhysicsSystem>()->triggers().events().size());
+}
+BENCHMARK(BM_BusyWorldFrame)->Arg(300)->Arg(1200)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

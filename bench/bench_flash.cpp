@@ -4,7 +4,7 @@
 // 540 x 960 window, 2,000 sprites drawn and shown each frame, without and with the
 // report's GPU reduction, read-back and measure, so the difference is the report's price.
 //
-// The readback needs a display: run under `xvfb-run -a -s "-screen 0 1024x1024x24"` with
+// The readback needs a display: run under `scripts/virtual-display` with
 // LIBGL_ALWAYS_SOFTWARE=1 for the reference numbers (bench/results-flash.txt).
 #include <benchmark/benchmark.h>
 

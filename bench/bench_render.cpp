@@ -6,7 +6,7 @@
 // drawn and shown, with bullets leaving the screen replaced as in play; its CPU column is
 // the main thread's time a frame, rendering included.
 //
-// Needs a display: run under `xvfb-run -a -s "-screen 0 1024x1024x24"` with
+// Needs a display: run under `scripts/virtual-display` with
 // LIBGL_ALWAYS_SOFTWARE=1 for the reference numbers (bench/results-render.txt). Without
 // one it says so and registers nothing.
 #ifdef VORSILT_HAVE_DESKTOP
@@ -410,7 +410,13 @@ const bool registered = [] {
         ->UseRealTime()
         ->MinTime(4.0)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_BusyFrame", BM_BusyFrame)->Arg(1200)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BusyFrame", BM_BusyFrame)
+        ->Arg(300)
+        ->Arg(1200)
+        ->Arg(5000)
+        ->Arg(20000)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
     return true;
 }();
 

@@ -2,6 +2,8 @@
 // The busy game frame the renderer benchmark and the web page's benchmark both measure:
 // N live bullets (sprite, circle collider, body, a mover that replaces those leaving the
 // view, as the game's are destroyed at the edge and shot again), a camera and a text.
+// Bullets flying up are the player's and those flying down the enemies', on the game's
+// layers with the game's contacts (content/physics.json): bullets never touch bullets.
 #include "platform/art.h"
 #include "platform/scene.h"
 

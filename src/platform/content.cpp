@@ -27,7 +27,7 @@ struct Content::Impl {
     std::vector<Doc> templateDocs;
     std::map<std::string, Doc> sceneDocs;
     std::map<std::string, std::vector<std::string>> resources;
-    const PhysicsLayers* layers = nullptr;
+    PhysicsLayers layers;
 
     Object* readObject(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx, const std::string& path);
     void readComponent(Object& o, const json& j, LoadContext& ctx, const std::string& path);
@@ -196,8 +196,10 @@ bool Content::isFragmentText(const std::string& text) {
     return parseJson(text, j, why) && j.is_object() && j.contains("objects") && !j.contains("name");
 }
 
-Content::Content() : impl_(std::make_unique<Impl>()) { impl_->layers = &layers_; }
+Content::Content() : impl_(std::make_shared<Impl>()) {}
 Content::~Content() = default;
+
+const PhysicsLayers& Content::layers() const { return impl_->layers; }
 
 void Content::setResources(const std::string& kind, std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
@@ -250,15 +252,15 @@ bool Content::loadText(const std::string& fileName, const std::string& text, std
         if (!ls.is_array()) {
             ctx.error("/layers", "expected a list of layer names");
         } else {
-            layers_.names.clear();
+            impl_->layers.names.clear();
             for (size_t i = 0; i < ls.size(); ++i) {
                 if (!ls[i].is_string()) ctx.error("/layers/" + std::to_string(i), "expected a layer name");
-                else layers_.names.push_back(ls[i].get<std::string>());
+                else impl_->layers.names.push_back(ls[i].get<std::string>());
             }
-            if (layers_.names.size() > 32) ctx.error("/layers", "at most 32 layers");
+            if (impl_->layers.names.size() > 32) ctx.error("/layers", "at most 32 layers");
         }
         if (data.contains("contacts")) {
-            layers_.allContact = false;
+            impl_->layers.allContact = false;
             const json& cs = data["contacts"];
             for (size_t i = 0; cs.is_array() && i < cs.size(); ++i) {
                 std::string p = "/contacts/" + std::to_string(i);
@@ -266,9 +268,9 @@ bool Content::loadText(const std::string& fileName, const std::string& text, std
                     ctx.error(p, "expected a pair of layer names");
                     continue;
                 }
-                int a = layers_.index(cs[i][0].get<std::string>()), b = layers_.index(cs[i][1].get<std::string>());
+                int a = impl_->layers.index(cs[i][0].get<std::string>()), b = impl_->layers.index(cs[i][1].get<std::string>());
                 if (a < 0 || b < 0) ctx.error(p, "unknown layer in contact pair");
-                else layers_.contacts.emplace_back(a, b);
+                else impl_->layers.contacts.emplace_back(a, b);
             }
         }
     } else {
@@ -411,7 +413,7 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
         const json& l = j["layer"];
         int n = -1;
         if (l.is_number() && wholeNumber(l, n) && n >= 0 && n < 32) o->layer = n;
-        else if (l.is_string() && layers->index(l.get<std::string>()) >= 0) o->layer = layers->index(l.get<std::string>());
+        else if (l.is_string() && layers.index(l.get<std::string>()) >= 0) o->layer = layers.index(l.get<std::string>());
         else ctx.error(path + "/layer", "unknown layer " + l.dump());
     }
     if (j.contains("position")) {
@@ -532,10 +534,10 @@ bool Content::install(World& w, std::vector<std::string>& errors) {
     }
     for (auto& ctx : contexts) impl_->resolve(w, ctx, {});
     // Scenes are built each time they load.
+    // Each builder holds a share of what was read: the world may outlive this Content.
     for (const auto& [name, doc] : impl_->sceneDocs) {
         const Impl::Doc* d = &doc;
-        Impl* impl = impl_.get();
-        w.registerScene(name, [impl, d](World& world) { impl->buildScene(world, *d, nullptr); });
+        w.registerScene(name, [impl = impl_, d](World& world) { impl->buildScene(world, *d, nullptr); });
     }
     return errors.size() == before;
 }

@@ -46,7 +46,9 @@ public:
     // Names that references of a kind ("sprite", "sound", "path", ...) may use.
     void setResources(const std::string& kind, std::vector<std::string> names);
 
-    // Builds the templates into the world's template store and registers every scene.
+    // Builds the templates into the world's template store and registers every scene. The
+    // world's scene builders share what was read, so the world can load its scenes after
+    // this Content is gone.
     bool install(World& world, std::vector<std::string>& errors);
     // Builds each scene once without running it, to find every error (check-content).
     bool checkScenes(World& world, std::vector<std::string>& errors);
@@ -55,12 +57,11 @@ public:
     // A scene fragment ({"objects": [...]} without a scene name), as `check-content FILE`
     // needs to tell.
     static bool isFragmentText(const std::string& text);
-    const PhysicsLayers& layers() const { return layers_; }
+    const PhysicsLayers& layers() const;
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> impl_;
-    PhysicsLayers layers_;
+    std::shared_ptr<Impl> impl_;
 };
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #pragma once
 // Objects and components: the scene tree the game is made of.
+#include <atomic>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -179,17 +181,48 @@ private:
 
 // ---- templates ---------------------------------------------------------------------
 
+// What dynamic_cast<T*>(c) gives, decided once for each component type rather than at
+// every call: the game asks objects for their components by type all the time, and a cast
+// that fails walks the type's whole ancestry. A component's TypeInfo is that of its own
+// class (every way of adding one passes the class's own), so the same TypeInfo always
+// gives the same answer, and a final T can only be its own type.
+inline constexpr uint32_t kKindSlots = 1024;  // types past this many are cast every time
+template <class T>
+inline std::atomic<uint8_t> componentKind[kKindSlots];  // 0 not asked yet, 1 not a T, 2 a T
+
+template <class T>
+T* componentAs(Component* c) {
+    if constexpr (!std::is_base_of_v<Component, T>) {
+        return dynamic_cast<T*>(c);
+    } else {
+        const TypeInfo& type = c->type();
+        if (&type == &typeInfo<std::remove_const_t<T>>()) return static_cast<T*>(c);
+        if constexpr (std::is_final_v<T>) {
+            return nullptr;
+        } else {
+            if (type.index >= kKindSlots) return dynamic_cast<T*>(c);
+            std::atomic<uint8_t>& known = componentKind<std::remove_const_t<T>>[type.index];
+            uint8_t kind = known.load(std::memory_order_relaxed);
+            if (kind == 0) {
+                kind = dynamic_cast<T*>(c) ? 2 : 1;
+                known.store(kind, std::memory_order_relaxed);
+            }
+            return kind == 2 ? static_cast<T*>(c) : nullptr;
+        }
+    }
+}
+
 template <class T>
 T* Object::getComponent() const {
     for (const auto& c : components_)
-        if (auto* p = dynamic_cast<T*>(c.get()); p && !p->destroying_) return p;
+        if (auto* p = componentAs<T>(c.get()); p && !c->destroying_) return p;
     return nullptr;
 }
 
 template <class T>
 void Object::getComponents(std::vector<T*>& out) const {
     for (const auto& c : components_)
-        if (auto* p = dynamic_cast<T*>(c.get()); p && !p->destroying_) out.push_back(p);
+        if (auto* p = componentAs<T>(c.get()); p && !c->destroying_) out.push_back(p);
 }
 
 template <class T>

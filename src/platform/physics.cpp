@@ -13,17 +13,25 @@ VORSILT_WORLD_MODULE(10, PhysicsSystem);
 namespace {
 PhysicsSystem* systemOf(const Component& c) { return c.object().world().system<PhysicsSystem>(); }
 
-template <class V>
-void eraseOne(std::vector<V*>& v, V* p) {
-    auto it = std::find(v.begin(), v.end(), p);
-    if (it != v.end()) {
-        *it = v.back();
-        v.pop_back();
-    }
-}
-
 float zAngle(const Object& o) { return o.rotation().zDegrees(); }
 }  // namespace
+
+template <class V>
+void PhysicsSystem::list(std::vector<V*>& v, V& p) {
+    if (p.listIndex_ != kUnlisted) return;
+    p.listIndex_ = v.size();
+    v.push_back(&p);
+}
+
+template <class V>
+void PhysicsSystem::unlist(std::vector<V*>& v, V& p) {
+    if (p.listIndex_ == kUnlisted) return;
+    V* last = v.back();
+    v[p.listIndex_] = last;
+    last->listIndex_ = p.listIndex_;
+    v.pop_back();
+    p.listIndex_ = kUnlisted;
+}
 
 // ---- Collider ---------------------------------------------------------------------------
 
@@ -51,7 +59,7 @@ void Collider::onEnable() {
         }
         id_ = w.createCollider(def);
         pushedVersion_ = object().transformVersion();
-        sys->colliders_.push_back(this);
+        PhysicsSystem::list(sys->colliders_, *this);
     } else {
         w.setColliderEnabled(id_, true);
     }
@@ -66,7 +74,7 @@ void Collider::onDestroy() {
     if (!sys || !id_.valid()) return;
     sys->triggers_.destroyCollider(id_);
     id_ = {};
-    eraseOne(sys->colliders_, this);
+    PhysicsSystem::unlist(sys->colliders_, *this);
 }
 
 phys::ColliderDef CircleCollider::shapeDef() const {
@@ -129,7 +137,7 @@ void Rigidbody::onEnable() {
         id_ = w.createBody(def);
         pulledVersion_ = object().transformVersion();
     }
-    sys->bodies_.push_back(this);
+    PhysicsSystem::list(sys->bodies_, *this);
     // Colliders already on the object ride on the body from now on.
     std::vector<Collider*> cs;
     object().getComponents(cs);
@@ -143,7 +151,7 @@ void Rigidbody::onEnable() {
 void Rigidbody::onDisable() {
     PhysicsSystem* sys = systemOf(*this);
     if (!sys) return;
-    eraseOne(sys->bodies_, this);
+    PhysicsSystem::unlist(sys->bodies_, *this);
     sys->triggers_.setLinearVelocity(id_, {});  // a switched-off body stays where it is
     sys->triggers_.setAngularVelocity(id_, 0);
 }
@@ -151,6 +159,7 @@ void Rigidbody::onDisable() {
 void Rigidbody::onDestroy() {
     PhysicsSystem* sys = systemOf(*this);
     if (!sys || !id_.valid()) return;
+    PhysicsSystem::unlist(sys->bodies_, *this);  // already, unless it never heard its disable
     sys->triggers_.destroyBody(id_);
     id_ = {};
 }

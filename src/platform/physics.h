@@ -12,6 +12,8 @@ template <class T> class Reflect;
 struct PhysicsLayers;
 class Rigidbody;
 
+inline constexpr size_t kUnlisted = ~size_t{0};
+
 class Collider : public Component {
 public:
     Vec2 offset;
@@ -35,6 +37,7 @@ private:
     phys::ColliderId id_;
     Handle<Rigidbody> body_;
     uint32_t pushedVersion_ = ~0u;
+    size_t listIndex_ = kUnlisted;  // where it is in the system's colliders_
 };
 
 class CircleCollider final : public Collider {
@@ -81,6 +84,7 @@ private:
     friend class Collider;
     phys::BodyId id_;
     uint32_t pulledVersion_ = ~0u;
+    size_t listIndex_ = kUnlisted;  // where it is in the system's bodies_
 };
 
 // Owns the trigger world of a World and runs it in every physics step.
@@ -98,6 +102,10 @@ private:
     friend class Collider;
     friend class Rigidbody;
     void dispatch(Collider& self, Collider& other, phys::ContactEvent::Type type, bool is3D);
+    // The live lists: each member knows its place, so leaving is O(1) (the last one takes
+    // the place), however many bullets come and go in a frame.
+    template <class V> static void list(std::vector<V*>& v, V& p);
+    template <class V> static void unlist(std::vector<V*>& v, V& p);
     phys::TriggerWorld triggers_;
     std::vector<Collider*> colliders_;   // live ones, for pose sync
     std::vector<Rigidbody*> bodies_;

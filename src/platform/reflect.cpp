@@ -1,6 +1,7 @@
 #include "platform/reflect.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/log.h"
@@ -9,6 +10,11 @@
 namespace engine {
 
 // ---- registry ---------------------------------------------------------------------------
+
+uint32_t nextTypeIndex() {
+    static std::atomic<uint32_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 TypeRegistry& TypeRegistry::instance() {
     static TypeRegistry r;

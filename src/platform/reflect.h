@@ -215,6 +215,7 @@ struct Codec<OrderedMap<U>> {
             return;
         }
         v.clear();
+        std::vector<size_t> from;  // the entry each pair comes from
         for (size_t i = 0; i < j.size(); ++i) {
             const std::string at = path + "/" + std::to_string(i);
             const json& e = j[i];
@@ -230,8 +231,13 @@ struct Codec<OrderedMap<U>> {
                 continue;
             }
             v.emplace_back(std::move(key), U{});
-            Codec<U>::read(e["value"], v.back().second, ctx, at + "/value");
+            from.push_back(i);
         }
+        // The values are read once the map has its final size: a reference is resolved
+        // after the whole tree is read, into the value it was read for, which must not
+        // have moved by then.
+        for (size_t k = 0; k < v.size(); ++k)
+            Codec<U>::read(j[from[k]]["value"], v[k].second, ctx, path + "/" + std::to_string(from[k]) + "/value");
     }
 };
 

@@ -454,6 +454,9 @@ void World::resumeRoutines(bool endOfFrame) {
 // ---- destruction -------------------------------------------------------------------
 
 void World::teardown(Object& o) {
+    // An object destroyed in the same pass as its parent is reached twice: once itself,
+    // once through its parent. Its callbacks run once.
+    if (o.tornDown_) return;
     o.tornDown_ = true;
     // Children first go quiet with their parent, then everything is destroyed.
     for (auto& c : o.components_) {
@@ -521,8 +524,11 @@ void World::processDestroys() {
                 v.erase(std::remove_if(v.begin(), v.end(), [c](const auto& p) { return p.get() == c; }), v.end());
                 --allComponents_;
             }
+            // Whatever is freed now leaves a parent that is not freed with it. That includes
+            // a parent whose destroy was asked for in this pass (an onDestroy above) but who
+            // is torn down in the next round: it must not find a freed child there.
             for (Object* o : objs) {
-                if (o->parent_ && !o->parent_->destroyRequested_) {
+                if (o->parent_ && !o->parent_->tornDown_) {
                     auto& sib = o->parent_->children_;
                     sib.erase(std::remove(sib.begin(), sib.end(), o), sib.end());
                 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <sstream>
 
 #include "platform/random.h"
@@ -560,8 +561,50 @@ bool parseMusic(const json& j, const std::string& where, const std::string& path
     return f.ok();
 }
 
-void loadSoundText(const std::string& text, const std::string& where, SoundLibrary& library,
-                   std::vector<std::string>& errors, std::vector<MusicDesc>* laterMusic) {
+namespace {
+
+// The clips of content folders, made once a process and shared by every world that loads
+// them (a replay check or a test makes a fresh world each time): a clip is immutable once
+// made, and a description always gives the same samples. The key is the whole description
+// (its kind and its JSON, names and seeds included), so descriptions that differ in
+// anything never share a clip. Capped, so a process that reads endless different content
+// keeps making the rest instead of holding them all.
+class SharedClips {
+public:
+    ClipPtr find(const std::string& key) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = clips_.find(key);
+        return it == clips_.end() ? nullptr : it->second;
+    }
+    void keep(std::string key, const ClipPtr& clip) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (held_ + clip->samples.size() > kMaxSamples) return;
+        if (clips_.emplace(std::move(key), clip).second) held_ += clip->samples.size();
+    }
+    static SharedClips& instance() {
+        static SharedClips clips;
+        return clips;
+    }
+
+private:
+    static constexpr size_t kMaxSamples = size_t{64} << 20;  // 256 MB of samples
+    std::mutex mutex_;
+    std::map<std::string, ClipPtr> clips_;
+    size_t held_ = 0;
+};
+
+template <class Desc>
+ClipPtr synthesizeShared(const Desc& d, const char* kind, const json& description, SharedClips* shared) {
+    if (!shared) return synthesize(d);
+    std::string key = std::string(kind) + '\n' + description.dump();
+    if (ClipPtr clip = shared->find(key)) return clip;
+    ClipPtr clip = synthesize(d);
+    shared->keep(std::move(key), clip);
+    return clip;
+}
+
+void loadSoundTextInto(const std::string& text, const std::string& where, SoundLibrary& library,
+                       std::vector<std::string>& errors, std::vector<MusicDesc>* laterMusic, SharedClips* shared) {
     json doc;
     std::string what;
     if (!parseJson(text, doc, what)) {
@@ -597,12 +640,13 @@ void loadSoundText(const std::string& text, const std::string& where, SoundLibra
             const std::string itemPath = path + "/" + std::to_string(i);
             if (key == "sounds") {
                 SoundDesc d;
-                if (parseSound((*it)[i], where, itemPath, d, errors)) add(d.name, itemPath, synthesize(d));
+                if (parseSound((*it)[i], where, itemPath, d, errors))
+                    add(d.name, itemPath, synthesizeShared(d, "sound", (*it)[i], shared));
             } else {
                 MusicDesc d;
                 if (!parseMusic((*it)[i], where, itemPath, d, errors)) continue;
                 if (!laterMusic) {
-                    add(d.name, itemPath, synthesize(d));
+                    add(d.name, itemPath, synthesizeShared(d, "music", (*it)[i], shared));
                     continue;
                 }
                 auto waiting = std::make_shared<AudioClip>();  // silent until it is made
@@ -613,6 +657,13 @@ void loadSoundText(const std::string& text, const std::string& where, SoundLibra
     }
 }
 
+}  // namespace
+
+void loadSoundText(const std::string& text, const std::string& where, SoundLibrary& library,
+                   std::vector<std::string>& errors, std::vector<MusicDesc>* laterMusic) {
+    loadSoundTextInto(text, where, library, errors, laterMusic, nullptr);
+}
+
 SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& errors,
                               std::vector<MusicDesc>* laterMusic) {
     SoundLibrary library;
@@ -620,7 +671,8 @@ SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& 
     jsonFilesIn(dir, files, errors);  // a looping or dangling entry is an error, and the rest still load
     for (const std::string& where : files) {
         std::string text;
-        if (readTextFile(where, text, errors)) loadSoundText(text, where, library, errors, laterMusic);
+        if (readTextFile(where, text, errors))
+            loadSoundTextInto(text, where, library, errors, laterMusic, &SharedClips::instance());
     }
     return library;
 }

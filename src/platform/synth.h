@@ -109,7 +109,8 @@ int midiFromNoteName(const std::string& name);
 void loadSoundText(const std::string& text, const std::string& where, SoundLibrary& library,
                    std::vector<std::string>& errors, std::vector<MusicDesc>* laterMusic = nullptr);
 
-// Every *.json in `dir`, in name order; name -> clip.
+// Every *.json in `dir`, in name order; name -> clip. Clips are made once a process: a
+// later load of the same description (by any world) shares the clip already made.
 SoundLibrary loadSoundLibrary(const std::string& dir, std::vector<std::string>& errors,
                               std::vector<MusicDesc>* laterMusic = nullptr);
 

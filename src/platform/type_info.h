@@ -73,7 +73,9 @@ struct MethodInfo {
 };
 
 struct TypeInfo {
+    static constexpr uint32_t kNoIndex = ~0u;
     std::string name;
+    uint32_t index = kNoIndex;  // small and unique to this type, in the order types were first used
     uint32_t callbacks = 0;
     // Types with a lower order run their onStart, onFrame, onLateFrame and onPhysicsStep
     // before those with a higher one; within an order, creation order decides.
@@ -123,6 +125,7 @@ constexpr uint32_t callbackMaskOf() {
 }
 
 void copyReflectedFields(const TypeInfo& info, Component& dst, const Component& src);
+uint32_t nextTypeIndex();
 
 // The TypeInfo of T, made on first use. Registration (VORSILT_REGISTER in the type's
 // .cpp) adds it to the registry under its name and fills in its settings.
@@ -131,6 +134,7 @@ TypeInfo& typeInfo() {
     static TypeInfo* info = [] {
         auto* t = new TypeInfo();  // lives for the whole process
         t->name = demangledTypeName(typeid(T).name());
+        t->index = nextTypeIndex();
         t->callbacks = callbackMaskOf<T>();
         if constexpr (std::is_default_constructible_v<T>) {
             t->create = [] { return std::unique_ptr<Component>(new T()); };

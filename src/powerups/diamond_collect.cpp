@@ -37,9 +37,11 @@ void DiamondCollect::onCreate() {
 
 void DiamondCollect::onFrame() {
     lifeTimer -= time().deltaTime;
-    auto keepGoing = [this] { return lifeTimer >= 0 && getComponent<engine::MeshRenderer>() != nullptr; };
-    auto phase = [this](int p) -> double {
-        auto* mesh = getComponent<engine::MeshRenderer>();
+    // Looked up once a frame: nothing the blinks do adds or removes the mesh (only a catch
+    // does, in a contact), and a dying diamond runs dozens of blink steps a frame.
+    engine::MeshRenderer* const mesh = getComponent<engine::MeshRenderer>();
+    auto keepGoing = [this, mesh] { return lifeTimer >= 0 && mesh != nullptr; };
+    auto phase = [this, mesh](int p) -> double {
         if (p == 0) {
             if (mesh) {
                 mesh->materialColor = BackgroundManager::GetInvertColor();
@@ -60,7 +62,7 @@ void DiamondCollect::onFrame() {
     const double now = time().time;
     if (lifeTimer < 4) blinks_.start(now, 3, keepGoing, phase, finished);
     blinks_.stepDue(now, 3, keepGoing, phase, finished);
-    if (auto* mesh = getComponent<engine::MeshRenderer>()) mesh->materialColor = BackgroundManager::GetInvertColor();
+    if (mesh) mesh->materialColor = BackgroundManager::GetInvertColor();
 }
 
 void DiamondCollect::onTriggerEnter(engine::Collider& other) {

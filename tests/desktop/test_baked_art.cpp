@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/virtual_display.h"
 #include "platform/gles/baked_art.h"
 #include "platform/random.h"
 
@@ -236,7 +237,7 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 // `play` in a virtual display: the build's own bake is taken as it is; a bake of other art,
 // a damaged one or none is said in one line, and the game builds its atlas and plays on.
 TEST(PlayBake, TheWindowTakesTheBuildsBakeOrSaysWhyNot) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path dir = fs::path(testing::TempDir()) / ("vorsilt_play_bake_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     const fs::path build = fs::path(VORSILT_BINARY).parent_path();
@@ -276,8 +277,7 @@ TEST(PlayBake, TheWindowTakesTheBuildsBakeOrSaysWhyNot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path log = dir / "log.txt";
-        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 "
-                                    "xvfb-run -a -s \"-screen 0 1024x1024x24\" " + c.program +
+        const std::string command = inVirtualDisplay() + c.program +
                                     " play --scene sc_Menu --frames 1 --record-dir " + (dir / "record").string() +
                                     " " + c.args + " > " + log.string() + " 2>&1";
         const int status = std::system(command.c_str());

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <string>
 
+#include "desktop/virtual_display.h"
 #include "platform/gles/png.h"
 
 namespace fs = std::filesystem;
@@ -81,7 +82,7 @@ TEST(Screenshot, APictureIsWrittenWholeOrNotAtAll) {
 
 // Each refusal before the game starts: exit 2 for what the command line names, 1 for content.
 TEST(PlayFiles, WhatCannotBeUsedIsRefusedWithItsReason) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
     Dir dir;
     std::ofstream(dir.path / "bad.touch") << "0 down 10 10\n\n3 wiggle\n";
     fs::create_directories(dir.path / "folder.touch");
@@ -104,9 +105,8 @@ TEST(PlayFiles, WhatCannotBeUsedIsRefusedWithItsReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
         const std::string log = d + "/log.txt";
-        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 "
-                                    "xvfb-run -a -s \"-screen 0 1024x1024x24\" " VORSILT_BINARY " play --frames 2 --record-dir " +
-                                    d + "/record " + c.args + " > " + log + " 2>&1";
+        const std::string command = inVirtualDisplay() + VORSILT_BINARY " play --frames 2 --record-dir " + d + "/record " +
+                                    c.args + " > " + log + " 2>&1";
         const int status = std::system(command.c_str());
         std::ifstream in(log);
         const std::string output((std::istreambuf_iterator<char>(in)), {});

@@ -22,6 +22,7 @@
 #define STBI_ONLY_PNG
 #include "platform/gles/stb.h"
 
+#include "desktop/virtual_display.h"
 #include "game.h"
 #include "platform/camera.h"
 #include "platform/content.h"
@@ -105,16 +106,12 @@ std::string readAll(const std::string& path) {
 }  // namespace
 
 TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
     const fs::path dir = fs::path(::testing::TempDir()) / ("vorsilt_desktop_smoke_" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string png = (dir / "frame.png").string(), log = (dir / "log.txt").string();
-    // Under the sanitizers, the child still stops on any memory error; only leak checking
-    // is off, as the GL driver and the desktop bus keep allocations past exit (our own
-    // code's leaks are the unit tests' to find).
-    const std::string command = std::string("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 ") +
-                                "xvfb-run -a -s \"-screen 0 1024x1024x24\" " +
+    const std::string command = inVirtualDisplay() +
                                 VORSILT_BINARY + " play --scene " + kScene + " --frames " + std::to_string(kFrames) + " --touch-script " + kScript + " --screenshot " + png +
                                 " --record-dir " + (dir / "record").string() + " > " + log + " 2>&1";
     const int status = std::system(command.c_str());
@@ -164,8 +161,7 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
     const std::string check = std::string(VORSILT_BINARY) + " replay " + replay + " --json > " + log + " 2>&1";
     EXPECT_EQ(std::system(check.c_str()), 0) << readAll(log);
     const std::string shown = (dir / "replay.png").string();
-    const std::string watch = std::string("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 ") +
-                              "xvfb-run -a -s \"-screen 0 1024x1024x24\" " + VORSILT_BINARY + " play --replay " + replay +
+    const std::string watch = inVirtualDisplay() + VORSILT_BINARY + " play --replay " + replay +
                               " --frames 30 --screenshot " + shown + " > " + log + " 2>&1";
     ASSERT_EQ(std::system(watch.c_str()), 0) << watch << "\n" << readAll(log);
     Picture q;
@@ -186,10 +182,9 @@ TEST(DesktopSmoke, TheFlashReportMeasuresEveryFrameDrawn) {
     EXPECT_TRUE(WIFEXITED(refusedStatus) && WEXITSTATUS(refusedStatus) == 2) << readAll(log);
     EXPECT_NE(readAll(log).find("cannot write the flash report"), std::string::npos) << readAll(log);
 
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
     const std::string report = (dir / "flash.json").string();
-    const std::string command = std::string("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 ") +
-                                "xvfb-run -a -s \"-screen 0 1024x1024x24\" " + VORSILT_BINARY +
+    const std::string command = inVirtualDisplay() + VORSILT_BINARY +
                                 " play --scene sc_Game --frames 90 --reduce-flashing --flash-report " + report +
                                 " --record-dir " + (dir / "record").string() + " > " + log + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << readAll(log);

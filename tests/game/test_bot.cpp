@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/virtual_display.h"
 #include "game.h"
 #include "platform/content.h"
 #include "platform/log.h"
@@ -177,7 +178,7 @@ TEST(Bot, PlayWithTheBotRunsInTheWindowFromEveryScene) {
 #ifndef VORSILT_HAVE_DESKTOP
     GTEST_SKIP() << "this build has no desktop window";
 #else
-    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!haveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
     namespace fs = std::filesystem;
     const fs::path dir = fs::path(testing::TempDir()) / ("vorsilt-play-bot-" + std::to_string(getpid()));
     fs::remove_all(dir);
@@ -189,8 +190,7 @@ TEST(Bot, PlayWithTheBotRunsInTheWindowFromEveryScene) {
         script += std::string(VORSILT_BINARY) + " play --bot " + scene + " --frames 60 --record-dir " + dir.string() +
                   " > /dev/null 2>&1; echo \"[" + scene + "] $?\"; ";
     std::ofstream(dir / "cases.sh") << script;
-    Result r = runBinaryShell("ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s \"-screen 0 "
-                              "1024x1024x24\" sh " + (dir / "cases.sh").string());
+    Result r = runBinaryShell(inVirtualDisplay() + "sh " + (dir / "cases.sh").string());
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* scene : kScenes)
         EXPECT_NE(r.out.find(std::string("[") + scene + "] 0"), std::string::npos) << "play --bot " << scene << "\n"

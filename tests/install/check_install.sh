@@ -5,6 +5,7 @@
 #   check_install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
+display="$(cd "$(dirname "$0")/../.." && pwd)/scripts/virtual-display"
 prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
@@ -32,7 +33,7 @@ done
 if [ -d "$prefix/share/vorsilt/fonts" ]; then
   [ -e "$prefix/share/vorsilt/baked/art.bin" ] || { echo "not installed: share/vorsilt/baked/art.bin"; exit 1; }
   if command -v xvfb-run >/dev/null 2>&1; then
-    out="$(ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1024x1024x24" \
+    out="$(ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" LIBGL_ALWAYS_SOFTWARE=1 "$display" \
       "$prefix/bin/vorsilt" play --scene sc_Menu --frames 1 --record-dir "$prefix/record" 2>&1)" ||
       { echo "the installed game did not play: $out"; exit 1; }
     grep -q "and the font's glyphs (baked)" <<<"$out" || { echo "the installed game did not take its bake: $out"; exit 1; }

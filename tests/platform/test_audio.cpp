@@ -545,6 +545,31 @@ TEST_F(SoundFolder, ReadsEveryJsonFileAndKeepsGoingPastABrokenOne) {
     EXPECT_FLOAT_EQ(lib["tune"]->length(), 2.0f);
 }
 
+// Every world loads the content's sounds; they are made once a process and shared, but only
+// by exactly the same description: a changed setting or another name is a clip of its own.
+TEST_F(SoundFolder, ALibraryLoadedAgainSharesItsClipsButNotAChangedDescription) {
+    const std::string tune = R"({"name": "tune", "bpm": 120, "bars": 1, "tracks": [{"wave": "sine", "notes": "A4"}]})";
+    write("a.json", std::string(R"({"sounds": [)") + kGoodSound + R"(], "music": [)" + tune + "]}");
+    std::vector<std::string> errors;
+    SoundLibrary first = loadSoundLibrary(dir_.string(), errors);
+    SoundLibrary again = loadSoundLibrary(dir_.string(), errors);
+    ASSERT_EQ(errors, std::vector<std::string>{});
+    ASSERT_TRUE(first.count("good") && first.count("tune"));
+    EXPECT_EQ(again["good"], first["good"]);
+    EXPECT_EQ(again["tune"], first["tune"]);
+
+    write("a.json", R"({"sounds": [{"name": "good", "wave": "sine", "frequency": 880, "duration": 0.05},
+                                   {"name": "good2", "wave": "sine", "frequency": 440, "duration": 0.05}],
+                        "music": [)" + tune + "]}");
+    SoundLibrary changed = loadSoundLibrary(dir_.string(), errors);
+    ASSERT_EQ(errors, std::vector<std::string>{});
+    EXPECT_NE(changed["good"], first["good"]);
+    EXPECT_NE(changed["good"]->samples, first["good"]->samples);
+    EXPECT_NE(changed["good2"], first["good"]);
+    EXPECT_EQ(changed["good2"]->name, "good2");
+    EXPECT_EQ(changed["tune"], first["tune"]);
+}
+
 TEST_F(SoundFolder, MissingFolderIsAnError) {
     std::vector<std::string> errors;
     EXPECT_TRUE(loadSoundLibrary((dir_ / "nope").string(), errors).empty());

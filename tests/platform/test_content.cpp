@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/content.h"
 #include "platform/reflect.h"
@@ -24,6 +25,7 @@ struct Gun : Component {
     Handle<Object> bullet;
     std::vector<int> angles;
     std::map<std::string, Handle<Object>> drops;
+    OrderedMap<Handle<Object>> waves;
     Event onEmpty;
     int fired = 0;
     void Fire() { ++fired; }
@@ -38,6 +40,7 @@ struct Gun : Component {
             .field("bullet", &Gun::bullet)
             .field("angles", &Gun::angles)
             .field("drops", &Gun::drops)
+            .field("waves", &Gun::waves)
             .field("onEmpty", &Gun::onEmpty)
             .method("Fire", &Gun::Fire)
             .method("FireMany", &Gun::FireMany);
@@ -106,6 +109,80 @@ TEST_F(ContentTest, ScenesAreBuiltWhenLoaded) {
     EXPECT_EQ(manager->muzzle.get(), ship->findChild("Barrel"));
     manager->onEmpty.invoke();
     EXPECT_EQ(ship->getComponent<Gun>()->fired, 1);
+}
+
+// Each entry's reference is resolved after the whole list is read, into the entry it was
+// written for, however many entries came after it.
+TEST_F(ContentTest, AnOrderedMapOfReferencesPointsEachKeyAtItsObject) {
+    ASSERT_TRUE(content.loadText("templates.json", kTemplates, errors));
+    std::string objects, waves;
+    const int kWaves = 9;
+    for (int i = 0; i < kWaves; ++i) {
+        const std::string n = std::to_string(i);
+        objects += R"({"name": "W)" + n + R"("}, )";
+        waves += std::string(i ? ", " : "") + R"({"key": "w)" + n + R"(", "value": "W)" + n + R"("})";
+    }
+    ASSERT_TRUE(content.loadText("scene.json", R"({"name": "sc_Test", "objects": [)" + objects +
+                                                   R"({"name": "Manager", "components": [{"type": "Gun", "waves": [)" + waves +
+                                                   R"(, {"key": "bullet", "value": {"template": "Bullet"}}]}]}]})",
+                                 errors));
+    ASSERT_TRUE(content.install(world, errors)) << errors.front();
+    world.loadScene("sc_Test");
+    world.frame(1.0 / 60);
+    const auto& got = world.find("Manager")->getComponent<Gun>()->waves;
+    ASSERT_EQ(got.size(), static_cast<size_t>(kWaves + 1));
+    for (int i = 0; i < kWaves; ++i) {
+        EXPECT_EQ(got[i].first, "w" + std::to_string(i));
+        EXPECT_EQ(got[i].second.get(), world.find("W" + std::to_string(i))) << got[i].first;
+    }
+    EXPECT_EQ(got.back().second.get(), world.findTemplate("Bullet"));
+}
+
+// What was read lives as long as anyone who builds from it: a world whose Content is gone
+// still loads its scenes, layers and references included, and a Content whose world is
+// gone installs into the next world.
+TEST_F(ContentTest, ScenesLoadWhetherTheContentOrTheWorldGoesFirst) {
+    const char* kLayers = R"({"layers": ["Default", "Ships"], "contacts": [["Ships", "Ships"]]})";
+    const char* kScene = R"({"name": "sc_Test", "objects": [{"instance": "Ship", "name": "PlayerShip", "layer": "Ships"},
+        {"name": "Manager", "components": [{"type": "Gun", "muzzle": "PlayerShip/Barrel",
+                                            "bullet": {"template": "Bullet"}}]}]})";
+    auto load = [&](Content& c) {
+        ASSERT_TRUE(c.loadText("physics.json", kLayers, errors));
+        ASSERT_TRUE(c.loadText("templates.json", kTemplates, errors));
+        ASSERT_TRUE(c.loadText("scene.json", kScene, errors));
+    };
+    auto expectBuilt = [](World& w) {
+        for (int twice = 0; twice < 2; ++twice) {
+            w.loadScene("sc_Test");
+            w.frame(1.0 / 60);
+            Object* ship = w.find("PlayerShip");
+            ASSERT_NE(ship, nullptr);
+            EXPECT_EQ(ship->layer, 1);
+            auto* gun = w.find("Manager")->getComponent<Gun>();
+            EXPECT_EQ(gun->muzzle.get(), ship->findChild("Barrel"));
+            EXPECT_EQ(gun->bullet.get(), w.findTemplate("Bullet"));
+        }
+    };
+    {
+        SCOPED_TRACE("the Content goes first");
+        auto c = std::make_unique<Content>();
+        load(*c);
+        ASSERT_TRUE(c->install(world, errors));
+        c.reset();
+        expectBuilt(world);
+    }
+    {
+        SCOPED_TRACE("the world goes first");
+        Content c;
+        load(c);
+        auto first = std::make_unique<World>();
+        ASSERT_TRUE(c.install(*first, errors));
+        expectBuilt(*first);
+        first.reset();
+        World second;
+        ASSERT_TRUE(c.install(second, errors));
+        expectBuilt(second);
+    }
 }
 
 TEST_F(ContentTest, ErrorsNameTheFileAndTheJsonPath) {

@@ -126,3 +126,56 @@ TEST_F(PhysicsTest, BoxesRotateWithTheirObjects) {
     steps(1);
     EXPECT_EQ(heard.count("enter Probe"), 1);
 }
+
+// Colliders and bodies leave the system's live lists from anywhere, as bullets go in the
+// order they leave the screen; every one left still moves with its body or follows its
+// object, whichever order the others went in.
+TEST_F(PhysicsTest, CollidersAndBodiesLeavingInAnyOrderLeaveTheRestWorking) {
+    const std::vector<std::vector<int>> orders = {{0}, {5}, {2, 3}, {5, 0, 3}, {1, 2, 3, 4}, {0, 1, 2, 3, 4}};
+    for (const auto& gone : orders) {
+        SCOPED_TRACE(::testing::PrintToString(gone));
+        World w;
+        constexpr int kEach = 6;
+        std::vector<Object*> movers, posts;
+        for (int i = 0; i < kEach; ++i) {
+            Object& m = w.createObject("M" + std::to_string(i));
+            m.setPosition({10.0f * static_cast<float>(i), 0, 0});
+            m.addComponent<CircleCollider>().radius = 0.1f;
+            m.addComponent<Rigidbody>().velocity = {0, 1};
+            movers.push_back(&m);
+            Object& p = w.createObject("P" + std::to_string(i));
+            p.setPosition({10.0f * static_cast<float>(i), 100, 0});
+            p.addComponent<CircleCollider>().radius = 0.1f;
+            posts.push_back(&p);
+        }
+        Object& probe = w.createObject("Probe");
+        probe.setPosition({-50, -50, 0});
+        probe.addComponent<CircleCollider>().radius = 0.5f;
+        auto& heard = probe.addComponent<Contacts>();
+        w.frames(1, 0.02);
+        for (int i : gone) {
+            w.destroy(*movers[static_cast<size_t>(i)]);
+            w.destroy(*posts[static_cast<size_t>(i)]);
+        }
+        w.frames(1, 0.02);
+        // A survivor's body switched off and on again is listed once: it moves at its speed.
+        int survivor = 0;
+        while (std::count(gone.begin(), gone.end(), survivor)) ++survivor;
+        auto* toggled = movers[static_cast<size_t>(survivor)]->getComponent<Rigidbody>();
+        toggled->setEnabled(false);
+        w.frames(1, 0.02);
+        toggled->setEnabled(true);
+        for (int i = 0; i < kEach; ++i) {
+            if (std::count(gone.begin(), gone.end(), i)) continue;
+            SCOPED_TRACE(i);
+            Object& m = *movers[static_cast<size_t>(i)];
+            const float before = m.position().y;
+            w.frames(10, 0.02);
+            EXPECT_NEAR(m.position().y - before, 0.2f, 1e-4f);
+            posts[static_cast<size_t>(i)]->setPosition(probe.position());
+            w.frames(1, 0.02);
+            EXPECT_EQ(heard.count("enter P" + std::to_string(i)), 1);
+            posts[static_cast<size_t>(i)]->setPosition({-80, 80, 0});
+        }
+    }
+}

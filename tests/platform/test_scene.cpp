@@ -363,3 +363,78 @@ TEST_F(SceneTest, DestroyFromOnDestroyTearsTheOtherDownBeforeFreeingIt) {
     EXPECT_EQ(events[events.size() - 2], "laser:disable");
     EXPECT_EQ(events.back(), "laser:destroy");
 }
+
+// A gun takes its laser along; the laser has a child of its own. However the destroys of
+// one frame meet (a child with the parent it is taken along with, a child with its parent
+// in either order), every object's callbacks run once and nothing is left pointing at a
+// freed child: the parent that goes in a later round of the same pass must not find its
+// child already freed but still listed.
+TEST_F(SceneTest, AnObjectDestroyedInThePassOfItsParentGoesOnceAndCleanly) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> destroyed;  // in this order, in one frame
+    };
+    const Case cases[] = {
+        {"the child, then the gun that takes its parent along", {"Glow", "Gun"}},
+        {"the gun that takes the parent along, then the child", {"Gun", "Glow"}},
+        {"the child, then its parent", {"Glow", "Laser"}},
+        {"the parent, then its child", {"Laser", "Glow"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World w;
+        Object& gun = w.createObject("Gun");
+        Object& laser = w.createObject("Laser");
+        Object& glow = w.createObject("Glow", &laser);
+        laser.addComponent<Recorder>().label = "laser";
+        glow.addComponent<Recorder>().label = "glow";
+        gun.addComponent<TakesAlong>().other = &laser;
+        const Handle<Object> laserHandle(&laser), glowHandle(&glow);
+        w.frame(1.0 / 60);
+        events.clear();
+        for (const std::string name : c.destroyed) w.destroy(name == "Gun" ? gun : name == "Laser" ? laser : glow);
+        w.frame(1.0 / 60);
+        for (const char* callback : {"glow:disable", "glow:destroy", "laser:disable", "laser:destroy"})
+            EXPECT_EQ(std::count(events.begin(), events.end(), callback), 1) << callback;
+        EXPECT_FALSE(laserHandle);
+        EXPECT_FALSE(glowHandle);
+        w.frame(1.0 / 60);
+    }
+}
+
+namespace {
+struct Shape : Component {};
+struct Round : Shape {};
+struct Ring final : Round {};
+struct Label : Component {};
+}  // namespace
+
+// A component is found by its own type or any it derives from, first in the object's
+// order, and the answer is the same every time it is asked (it is remembered per type).
+TEST_F(SceneTest, ComponentsAreFoundByTheirTypeOrAnyTheyDeriveFrom) {
+    Object& a = world.createObject("A");
+    Label& label = a.addComponent<Label>();
+    Ring& ring = a.addComponent<Ring>();
+    Shape& shape = a.addComponent<Shape>();
+    Object& b = world.createObject("B");
+    Round& round = b.addComponent<Round>();
+    for (int asked = 0; asked < 2; ++asked) {
+        SCOPED_TRACE(asked);
+        EXPECT_EQ(a.getComponent<Shape>(), &ring);  // the first that is a Shape
+        EXPECT_EQ(a.getComponent<Round>(), &ring);
+        EXPECT_EQ(a.getComponent<Ring>(), &ring);
+        EXPECT_EQ(a.getComponent<Label>(), &label);
+        EXPECT_EQ(b.getComponent<Shape>(), &round);
+        EXPECT_EQ(b.getComponent<Ring>(), nullptr);
+        EXPECT_EQ(b.getComponent<Label>(), nullptr);
+        std::vector<Shape*> shapes;
+        a.getComponents(shapes);
+        EXPECT_EQ(shapes, (std::vector<Shape*>{&ring, &shape}));
+        std::vector<Component*> all;
+        a.getComponents(all);
+        EXPECT_EQ(all.size(), 3u);
+    }
+    world.destroy(ring);
+    EXPECT_EQ(a.getComponent<Shape>(), &shape);  // one on its way out is not found
+    EXPECT_EQ(a.getComponent<Round>(), nullptr);
+}

@@ -101,9 +101,9 @@ int main() {
     world->app().platform = "web";
     // The music is made after the first frame, a track a frame (app.cpp).
     if (auto* audio = world->system<engine::AudioSystem>()) audio->musicLater = true;
-    auto* content = new engine::Content();
+    engine::Content content;  // the world's scene builders keep what it read
     std::vector<std::string> errors;
-    if (!vorsilt::loadGameContent(*world, *content, kContentDir, errors)) {
+    if (!vorsilt::loadGameContent(*world, content, kContentDir, errors)) {
         for (const auto& e : errors) engine::logLine(e);
         return fail("the game's content did not load");
     }
