@@ -15,6 +15,8 @@
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
 #include "platform/services/launch.h"
+#include "platform/services/services.h"
+#include "platform/services/submissions.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
 #include "powerups/power_up_manager.h"
@@ -69,6 +71,8 @@ void prune(const engine::Store& store, const std::string& dir) {
     for (const auto& e : store.entries())
         if (e.key.starts_with(kDailyReplayPrefix) && e.value.type == engine::StoreType::String) pinned.push_back(e.value.s);
     for (const BoardEntry& e : board(store)) pinned.push_back(e.replay);
+    // A run still waiting to reach the online service needs its replay to get there.
+    for (std::string& f : engine::submissions::queuedFiles(store)) pinned.push_back(std::move(f));
     std::vector<std::pair<long long, fs::path>> runs;
     std::error_code ec;
     for (const auto& f : fs::directory_iterator(dir, ec)) {
@@ -141,6 +145,8 @@ void keepRun(engine::World& world, const engine::Replay& replay) {
     // A finished run good enough for the board: its replay is the entry's proof.
     if (replay.ended && enterBoard(store, score, name, replay) && g_viewer.check)
         g_viewer.check((fs::path(dir) / name).string(), name);
+    // The online service (if any) plays it again before the score counts.
+    if (replay.ended) world.services().gameService().submitRun(name);
     if (!replay.daily.empty() && replay.ended) {
         const std::string bestKey = dailyBestKey(replay.daily);
         if (!store.hasKey(bestKey) || score > store.getInt(bestKey)) {

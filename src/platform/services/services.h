@@ -117,6 +117,8 @@ private:
 
 // ---- the game service ------------------------------------------------------------------
 
+class NetworkGameService;
+
 class GameService {
 public:
     virtual ~GameService() = default;
@@ -129,6 +131,11 @@ public:
     // Fire-and-forget for the game; `onResult` (optional) hears whether it was accepted.
     virtual void submitScore(const std::string& leaderboard, int64_t score, std::function<void(bool)> onResult) = 0;
     virtual void unlockAchievement(const std::string& name) = 0;
+    // A finished run's replay (a file name in the record's replays folder) for a service
+    // that checks scores by playing them again; the others ignore it.
+    virtual void submitRun(const std::string& replayFile) { (void)replayFile; }
+    // The online service's boards, name and transfers; null when the game plays offline.
+    virtual NetworkGameService* online() { return nullptr; }
 
     Signal<>& signInSucceeded() { return signInSucceeded_; }
     Signal<>& signInFailed() { return signInFailed_; }
