@@ -40,6 +40,7 @@ const std::vector<OptionSpec>& options() {
         {"play", "--replay", "FILE", "show a replay at its pace (Right/F faster, Left slower, Space pauses)"},
         {"play", "--flash-report", "FILE", "measure every frame's flashing; write the JSON report to FILE at the end"},
         {"play", "--reduce-flashing", "", "turn \"Reduce flashing\" on for this session"},
+        {"play", "--server", "URL", "play online: sign in to the game server at URL (http(s)://HOST[:PORT])"},
 
         {"sim", "--scene", "NAME", "start on this scene"},
         {"sim", "--runs", "N", "play N runs (default 1)"},
