@@ -177,7 +177,8 @@ int play(const Args& a) {
     }
 
     // The desktop game talks to this machine's own services; the sim and tests keep the fakes.
-    engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir()});
+    // The privacy page: beside the installed content (share/vorsilt), or dist/ of the source tree.
+    engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir(), {dir + "/..", dir + "/../dist"}});
     if (!server.empty()) {
         // Runs are queued in the record and sent from a worker thread: play never waits.
         engine::OnlineOptions online;

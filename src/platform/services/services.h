@@ -178,12 +178,17 @@ class StoreReview {
 public:
     virtual ~StoreReview() = default;
     virtual void requestReview() = 0;
+    // False where no store is there to rate the game in: the game offers no "Rate" then.
+    virtual bool available() const { return true; }
 };
 
 class AddressOpener {
 public:
     virtual ~AddressOpener() = default;
     virtual void openUrl(const std::string& url) = 0;
+    // A page shipped with the game ("privacy.html"), opened outside the game as its own
+    // file (the desktop) or beside the game's own page (the browser).
+    virtual void openShippedPage(const std::string& name) { (void)name; }
 };
 
 class Vibration {

@@ -59,6 +59,11 @@ mergeInto(LibraryManager.library, {
       window.open(t, '_blank', 'noopener,noreferrer');
       return 0;
     }
+    // A page shipped beside the game's own (the services checked it is a plain name).
+    if (/^[A-Za-z0-9_-]+\.html$/.test(t)) {
+      window.open(t, '_blank', 'noopener');
+      return 0;
+    }
     try {
       const data = FS.readFile(t);
       FS.unlink(t);

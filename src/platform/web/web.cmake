@@ -89,3 +89,4 @@ set_target_properties(vorsilt PROPERTIES SUFFIX ".js"
 add_dependencies(vorsilt vorsilt_baked_art)
 configure_file(${VORSILT_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
 configure_file(${CMAKE_SOURCE_DIR}/dist/vorsilt.svg ${CMAKE_BINARY_DIR}/vorsilt.svg COPYONLY)
+configure_file(${CMAKE_SOURCE_DIR}/dist/privacy.html ${CMAKE_BINARY_DIR}/privacy.html COPYONLY)
