@@ -109,7 +109,7 @@ int play(const Args& a) {
     std::string server;
     if (a.has("--server")) {
         std::string why;
-        if (!engine::desktop::HttpClientTransport::validServerAddress(a.get("--server"), &server, &why))
+        if (!engine::NetworkGameService::validServerAddress(a.get("--server"), &server, &why))
             return badUsage("play", "--server " + a.get("--server") + ": " + why);
     }
     long long seed = 1, frames = -1;

@@ -93,23 +93,4 @@ void HttpClientTransport::send(HttpRequest request, Done done) {
     shared_->wake.notify_one();
 }
 
-bool HttpClientTransport::validServerAddress(const std::string& url, std::string* normal, std::string* why) {
-    auto no = [why](const std::string& w) {
-        if (why) *why = w;
-        return false;
-    };
-    const std::size_t scheme = url.rfind("https://", 0) == 0 ? 8 : url.rfind("http://", 0) == 0 ? 7 : 0;
-    if (scheme == 0) return no("the server's address must start with http:// or https://");
-    std::string rest = url.substr(scheme);
-    if (!rest.empty() && rest.back() == '/') rest.pop_back();
-    if (rest.empty()) return no("the server's address has no host");
-    for (char c : rest) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-' || c == ':' || c == '[' || c == ']';
-        if (!ok) return no("the server's address must be http://HOST[:PORT], with no path");
-    }
-    if (normal) *normal = "http://" + rest;
-    return true;
-}
-
 }  // namespace engine::desktop

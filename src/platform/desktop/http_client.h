@@ -13,18 +13,13 @@ namespace engine::desktop {
 
 class HttpClientTransport final : public HttpTransport {
 public:
-    // `server` is "http(s)://host[:port]" (see validServerAddress).
+    // `server` is "http(s)://host[:port]" (NetworkGameService::validServerAddress).
     HttpClientTransport(CallbackQueue& queue, std::string server);
     // Answers still owed are dropped; a request the worker is sending finishes on its own
     // (bounded by the timeouts) without holding the game's exit.
     ~HttpClientTransport() override;
 
     void send(HttpRequest request, Done done) override;
-
-    // An address this transport can reach: http:// or https://, a host, an optional port
-    // and no path.
-    // `normal` drops a trailing slash.
-    static bool validServerAddress(const std::string& url, std::string* normal, std::string* why);
 
     struct Shared;
 

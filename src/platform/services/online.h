@@ -65,6 +65,10 @@ public:
     // Sends what is due (a sign-in to retry, the next queued run); once per frame.
     void tick();
 
+    // A server's address: http:// or https://, a host, an optional port and no path.
+    // `normal` drops a trailing slash.
+    static bool validServerAddress(const std::string& url, std::string* normal, std::string* why);
+
     // ---- the player ----
     const std::string& server() const { return options_.server; }
     std::string playerId() const;

@@ -12,6 +12,13 @@ void vorsilt_js_sync_files();
 int vorsilt_js_open(const char* target);  // an address in a new tab, or a file as a download
 char* vorsilt_js_query(const char* name);  // a value of the address query (free it), or null
 void vorsilt_js_scene_shown(const char* name);  // the first frame of a scene is on the screen
+// The online service: the game server that serves this page (or ''), and the page's origin.
+char* vorsilt_js_server();
+char* vorsilt_js_origin();
+// Watch: reload the page to show the replay at `path`; take it back in the reloaded page.
+int vorsilt_js_watch(const char* path);         // 0: leaving to show it
+int vorsilt_js_take_replay(const char* path);   // 0: written at path
+void vorsilt_js_leave_replay();                 // back to the game
 }
 
 namespace engine::web {

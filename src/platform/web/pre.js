@@ -2,6 +2,17 @@
 // the persistent folder (IDBFS), then lets main() start. Also the test hook.
 
 Module.vorsiltQuery = Object.fromEntries(new URLSearchParams(location.search));
+
+// Is this page served by a game server (`vorsilt serve --web`)? Its /healthz answers 200,
+// asked while the program downloads; a plain static server answers 404 and the game plays
+// offline. A `?server=` address is taken as it is (main.cpp) and a replay needs none.
+var vorsiltServerAsked = (typeof fetch !== 'function' || !/^https?:$/.test(location.protocol) ||
+                          Module.vorsiltQuery.server || Module.vorsiltQuery.replay)
+  ? Promise.resolve(false)
+  : Promise.race([
+      fetch('/healthz', {cache: 'no-store', credentials: 'omit'}).then(r => r.ok, () => false),
+      new Promise(done => setTimeout(() => done(false), 1500)),
+    ]);
 Module.canvas = Module.canvas || document.getElementById('canvas');
 
 // The record's database: "record" holds [type, value] per key, "meta" the format mark
@@ -139,6 +150,11 @@ setTimeout(() => {
 Module.preRun = (Module.preRun || []).concat([function () {
   addRunDependency('vorsilt-record');
   vorsiltRecordRead.then(() => removeRunDependency('vorsilt-record'));
+  addRunDependency('vorsilt-server');
+  vorsiltServerAsked.then(ok => {
+    if (ok) Module.vorsiltServer = location.origin;
+    removeRunDependency('vorsilt-server');
+  });
   FS.mkdir('/pictures');
   FS.mkdir('/record');
   if (typeof indexedDB === 'undefined') return;
