@@ -98,7 +98,17 @@ mergeInto(LibraryManager.library, {
     }
     const q = new URLSearchParams(location.search);
     q.set('replay', '1');
-    location.assign(location.pathname + '?' + q.toString() + location.hash);
+    const go = () => location.assign(location.pathname + '?' + q.toString() + location.hash);
+    // The record's folder reaches the browser's storage first: the run just kept (and its
+    // replay, which the next start checks) must not be lost by leaving.
+    if (typeof IDBFS === 'undefined' || typeof indexedDB === 'undefined') { go(); return 0; }
+    let gone = false;
+    const once = () => { if (!gone) { gone = true; go(); } };
+    setTimeout(once, 3000);
+    FS.syncfs(false, err => {
+      if (err) console.warn('files: the record folder was not saved (' + err + ')');
+      once();
+    });
     return 0;
   },
   vorsilt_js_take_replay: function (path) {

@@ -3,14 +3,19 @@
 
 Module.vorsiltQuery = Object.fromEntries(new URLSearchParams(location.search));
 
-// Is this page served by a game server (`vorsilt serve --web`)? Its /healthz answers 200,
-// asked while the program downloads; a plain static server answers 404 and the game plays
-// offline. A `?server=` address is taken as it is (main.cpp) and a replay needs none.
+// Is this page served by a game server (`vorsilt serve --web`)? Asked while the program
+// downloads: the page's own address, whose answer from a game server carries the header
+// X-Vorsilt-Server, then that server's /healthz. A plain static server is never asked for
+// a path it lacks (a 404 would be an error in the console), and the game plays offline.
+// A `?server=` address is taken as it is (main.cpp) and a replay needs none.
 var vorsiltServerAsked = (typeof fetch !== 'function' || !/^https?:$/.test(location.protocol) ||
                           Module.vorsiltQuery.server || Module.vorsiltQuery.replay)
   ? Promise.resolve(false)
   : Promise.race([
-      fetch('/healthz', {cache: 'no-store', credentials: 'omit'}).then(r => r.ok, () => false),
+      fetch(location.pathname, {method: 'HEAD', cache: 'no-store', credentials: 'omit'})
+        .then(r => r.headers.has('X-Vorsilt-Server')
+          ? fetch('/healthz', {cache: 'no-store', credentials: 'omit'}).then(h => h.ok) : false)
+        .catch(() => false),
       new Promise(done => setTimeout(() => done(false), 1500)),
     ]);
 Module.canvas = Module.canvas || document.getElementById('canvas');
