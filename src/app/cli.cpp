@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "platform/services/online.h"
 #include "platform/store.h"
 
 namespace vorsilt::cli {
@@ -289,7 +290,12 @@ int record(const Args& a) {
         switch (e.value.type) {
             case engine::StoreType::Int: row["value"] = e.value.i; break;
             case engine::StoreType::Float: row["value"] = e.value.f; break;
-            case engine::StoreType::String: row["value"] = showable(e.value.s); break;
+            case engine::StoreType::String:
+                // The online player's secret is its password: never printed.
+                row["value"] = showable(e.key == engine::onlinekeys::players
+                                            ? engine::NetworkGameService::withoutSecrets(e.value.s)
+                                            : e.value.s);
+                break;
         }
         out.push_back(row);
     }

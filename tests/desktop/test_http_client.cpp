@@ -47,11 +47,15 @@ public:
         });
         server.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock<std::mutex> lock(mutex);
+            ++heldArrived;
+            arrived.notify_all();
             released.wait(lock, [this] { return release; });
             res.set_content("at last", "text/plain");
         });
         port = server.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { server.listen_after_bind(); });
+        // Stopped before it listens, a server would listen on for ever.
+        for (long i = 0; i < 100'000'000 && !server.is_running(); ++i) std::this_thread::yield();
     }
     ~LocalServer() {
         {
@@ -68,8 +72,9 @@ public:
     int port = 0;
     std::thread thread;
     std::mutex mutex;
-    std::condition_variable released;
+    std::condition_variable released, arrived;
     bool release = false;
+    int heldArrived = 0;
     std::string auth, body, type;
     int runs = 0;
 };
@@ -146,6 +151,9 @@ TEST(DesktopHttp, ATransportGoneDropsItsAnswers) {
         HttpRequest h;
         h.path = "/held";
         transport.send(h, [&](const HttpResponse&) { heard = true; });
+        // Gone while the server holds the request it sent.
+        std::unique_lock<std::mutex> lock(local.mutex);
+        ASSERT_TRUE(local.arrived.wait_for(lock, std::chrono::seconds(30), [&] { return local.heldArrived > 0; }));
     }
     {
         std::lock_guard<std::mutex> lock(local.mutex);

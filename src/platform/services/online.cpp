@@ -162,6 +162,14 @@ void NetworkGameService::savePlayer(const Player& p) {
     store.markDurable();  // a player made on the server is not made again after a power cut
 }
 
+std::string NetworkGameService::withoutSecrets(const std::string& players) {
+    json all = parse(players);
+    if (!all.is_object()) return players;
+    for (auto& [server, p] : all.items())
+        if (p.is_object() && p.contains("secret")) p["secret"] = "(hidden)";
+    return dump(all);
+}
+
 std::string NetworkGameService::playerId() const {
     Player p;
     return loadPlayer(p) ? p.id : std::string();

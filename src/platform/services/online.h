@@ -69,6 +69,10 @@ public:
     // `normal` drops a trailing slash.
     static bool validServerAddress(const std::string& url, std::string* normal, std::string* why);
 
+    // The record's players (onlinekeys::players) with every secret replaced by "(hidden)",
+    // for showing the record; text that cannot be read is shown as it is.
+    static std::string withoutSecrets(const std::string& players);
+
     // ---- the player ----
     const std::string& server() const { return options_.server; }
     std::string playerId() const;
