@@ -55,6 +55,7 @@ const std::vector<OptionSpec>& options() {
         {"sim", "--content", "DIR", "load content from DIR"},
         {"sim", "--daily", "YYYY-MM-DD", "play that day's challenge (its seed, the fixed ship, no upgrades)"},
         {"sim", "--reduce-flashing", "", "turn \"Reduce flashing\" on for this session"},
+        {"sim", "--server", "URL", "send the finished runs to the game server at URL, then print their outcome and rank"},
 
         {"check-content", "--list-types", "", "list the component types instead"},
 
