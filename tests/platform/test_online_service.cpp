@@ -334,6 +334,36 @@ TEST_F(OnlineTest, AnEntrysReplayIsFetchedIntoTheWatchFolder) {
     EXPECT_EQ(transport->sent.size(), 2u);
 }
 
+TEST(OnlineServerAddress, OnlyAHostAndAPortOverHttp) {
+    struct Case {
+        const char* url;
+        const char* normal;  // null: refused
+    } cases[] = {
+        {"http://127.0.0.1:8080", "http://127.0.0.1:8080"},
+        {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+        {"https://scores.example.org", "https://scores.example.org"},
+        {"http://[::1]:8080", "http://[::1]:8080"},
+        {"http://127.0.0.1:", nullptr},
+        {"http://127.0.0.1:99999", nullptr},
+        {"http://:8080", nullptr},
+        {"http://", nullptr},
+        {"ftp://host", nullptr},
+        {"http://host/path", nullptr},
+        {"http://host?x=1", nullptr},
+        {"http://us@er:pw@host", nullptr},
+        {"http://::1:8080", nullptr},
+        {"127.0.0.1:8080", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string normal, why;
+        const bool ok = NetworkGameService::validServerAddress(c.url, &normal, &why);
+        EXPECT_EQ(ok, c.normal != nullptr) << c.url << ": " << why;
+        if (ok && c.normal) {
+            EXPECT_EQ(normal, c.normal) << c.url;
+        }
+    }
+}
+
 TEST(OnlineNames, OneToSixteenPrintableCharacters) {
     struct Case {
         const char* name;

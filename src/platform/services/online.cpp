@@ -576,9 +576,22 @@ bool NetworkGameService::validServerAddress(const std::string& url, std::string*
     for (char c : rest) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
                         c == '-' || c == ':' || c == '[' || c == ']';
-        if (!ok) return no("the server's address must be http://HOST[:PORT], with no path");
+        if (!ok) return no("the server's address must be http(s)://HOST[:PORT], with no path");
     }
-    if (normal) *normal = "http://" + rest;
+    // HOST, [V6] or either with :PORT (1 to 65535).
+    const std::size_t close = rest.rfind(']');
+    const std::size_t colon = rest.rfind(':');
+    if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
+        const std::string port = rest.substr(colon + 1);
+        if (port.empty() || port.size() > 5 ||
+            !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+            std::stoi(port) < 1 || std::stoi(port) > 65535)
+            return no("the server's address has no valid port after ':'");
+        if (close == std::string::npos && rest.find(':') != colon) return no("an IPv6 host is written in brackets");
+    }
+    if (rest.front() == ':' || (rest.front() == '[' && close == std::string::npos))
+        return no("the server's address has no host");
+    if (normal) *normal = url.substr(0, scheme) + rest;
     return true;
 }
 
