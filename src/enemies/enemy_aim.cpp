@@ -15,7 +15,7 @@ using engine::Vec2;
 using engine::Vec3;
 
 float headingTo(Vec3 from, Vec3 to, float offsetDegrees) {
-    return std::atan2(to.y - from.y, to.x - from.x) * engine::kRad2Deg + offsetDegrees;
+    return engine::det::atan2(to.y - from.y, to.x - from.x) * engine::kRad2Deg + offsetDegrees;
 }
 
 Quat nlerp(Quat a, Quat b, float t) {
@@ -31,7 +31,7 @@ Quat nlerp(Quat a, Quat b, float t) {
 
 Quat upAlong(Vec2 direction) {
     if (direction.sqrLength() < 1e-12f) return Quat::identity();
-    return Quat::fromZ(std::atan2(direction.y, direction.x) * engine::kRad2Deg - 90.0f);
+    return Quat::fromZ(engine::det::atan2(direction.y, direction.x) * engine::kRad2Deg - 90.0f);
 }
 
 engine::Object* liveChild(const engine::Object& parent, std::string_view name) {

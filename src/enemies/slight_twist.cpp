@@ -15,7 +15,7 @@ void SlightTwist::onEnable() { object().setRotation(engine::Quat::identity()); }
 
 // The step is per frame, not per second: the swing follows the frame rate.
 void SlightTwist::onFrame() {
-    const float step = rotationSpeed * std::sin(static_cast<float>(time().time) * rotationConstraint);
+    const float step = rotationSpeed * engine::det::sin(static_cast<float>(time().time) * rotationConstraint);
     object().setLocalRotation(object().localRotation() * engine::Quat::fromZ(step));
 }
 

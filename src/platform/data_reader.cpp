@@ -171,6 +171,8 @@ bool isFolder(const std::string& dir, std::vector<std::string>& errors, const ch
     return true;
 }
 
+bool isContentFile(const std::string& path) { return std::filesystem::path(path).extension() == ".json"; }
+
 bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::vector<std::string>& errors) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -178,7 +180,7 @@ bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::v
     if (!isFolder(dir, errors)) return false;
     std::size_t before = errors.size();
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->path().extension() != ".json") continue;
+        if (!isContentFile(it->path().string())) continue;
         std::error_code sec;
         const fs::file_status st = fs::status(it->path(), sec);  // follows links
         if (sec) errors.push_back(it->path().string() + ": cannot be read: " + sec.message());

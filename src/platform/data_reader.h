@@ -55,6 +55,12 @@ private:
 // True when `dir` is a folder; else one error: "DIR: <missing>" when nothing is there,
 // "is not a folder", or why it cannot be looked at (a looping link, no permission).
 bool isFolder(const std::string& dir, std::vector<std::string>& errors, const char* missing = "no such folder");
+// What the game loads from its content folder: the *.json files (physics.json, each
+// resource folder's files, the scenes' fragments at any depth). Anything else there, such as
+// the README.md notes, is for people. The content hash takes exactly these files, and the
+// install rule and the page's packing take the same set (VORSILT_CONTENT_FILES in
+// CMakeLists.txt), so every build of one tree hashes alike and accepts the others' replays.
+bool isContentFile(const std::string& path);
 // The *.json files directly in `dir`, sorted; an error when the folder is missing, and
 // one for each entry that cannot be looked at (a dangling or looping link) or is no file.
 bool jsonFilesIn(const std::string& dir, std::vector<std::string>& files, std::vector<std::string>& errors);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/det_math.h"
+
 namespace engine {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -79,8 +81,8 @@ struct Quat {
     static Quat identity() { return {}; }
     static Quat axisAngle(Vec3 axis, float degrees) {
         Vec3 n = axis.normalized();
-        float h = degrees * kDeg2Rad * 0.5f, s = std::sin(h);
-        return {n.x * s, n.y * s, n.z * s, std::cos(h)};
+        float h = degrees * kDeg2Rad * 0.5f, s = det::sin(h);
+        return {n.x * s, n.y * s, n.z * s, det::cos(h)};
     }
     // Rotation about z, the only one a 2D game really needs.
     static Quat fromZ(float degrees) { return axisAngle({0, 0, 1}, degrees); }
@@ -102,7 +104,7 @@ struct Quat {
     // Angle about z in degrees, in (-180, 180].
     float zDegrees() const {
         Vec3 r = (*this) * Vec3{1, 0, 0};
-        return std::atan2(r.y, r.x) * kRad2Deg;
+        return det::atan2(r.y, r.x) * kRad2Deg;
     }
     Vec3 eulerDegrees() const;
 };
@@ -111,9 +113,9 @@ inline Vec3 Quat::eulerDegrees() const {
     // Inverse of euler(): z, then x, then y.
     float sinx = 2.0f * (w * x - y * z);
     sinx = std::clamp(sinx, -1.0f, 1.0f);
-    float ex = std::asin(sinx);
-    float ey = std::atan2(2.0f * (w * y + x * z), 1.0f - 2.0f * (x * x + y * y));
-    float ez = std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (x * x + z * z));
+    float ex = det::asin(sinx);
+    float ey = det::atan2(2.0f * (w * y + x * z), 1.0f - 2.0f * (x * x + y * y));
+    float ez = det::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (x * x + z * z));
     auto wrap = [](float d) { return d < 0 ? d + 360.0f : d; };
     return {wrap(ex * kRad2Deg), wrap(ey * kRad2Deg), wrap(ez * kRad2Deg)};
 }

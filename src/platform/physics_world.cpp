@@ -33,7 +33,7 @@ Vec2 rotationOf(float degrees) {
         }
     }
     float r = degrees * kDeg2Rad;
-    return {std::cos(r), std::sin(r)};
+    return {det::cos(r), det::sin(r)};
 }
 
 Vec2 rotate(Vec2 rot, Vec2 v) { return {rot.x * v.x - rot.y * v.y, rot.y * v.x + rot.x * v.y}; }

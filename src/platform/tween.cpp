@@ -13,9 +13,9 @@ float ease(Ease e, float t) {
     if (t >= 1) return 1;
     switch (e) {
         case Ease::Linear: return t;
-        case Ease::InSine: return 1.0f - std::cos(t * kPi * 0.5f);
-        case Ease::OutSine: return std::sin(t * kPi * 0.5f);
-        case Ease::InOutSine: return 0.5f * (1.0f - std::cos(t * kPi));
+        case Ease::InSine: return 1.0f - det::cos(t * kPi * 0.5f);
+        case Ease::OutSine: return det::sin(t * kPi * 0.5f);
+        case Ease::InOutSine: return 0.5f * (1.0f - det::cos(t * kPi));
     }
     return t;
 }
@@ -33,7 +33,7 @@ struct DVec {
 DVec operator-(DVec a, DVec b) { return {a.x - b.x, a.y - b.y}; }
 DVec operator+(DVec a, DVec b) { return {a.x + b.x, a.y + b.y}; }
 DVec operator*(DVec a, double s) { return {a.x * s, a.y * s}; }
-double knot(DVec a, DVec b) { return std::sqrt(std::hypot(b.x - a.x, b.y - a.y)); }
+double knot(DVec a, DVec b) { return std::sqrt(det::hypot(b.x - a.x, b.y - a.y)); }
 DVec toD(Vec2 v) { return {v.x, v.y}; }
 }  // namespace
 
@@ -303,7 +303,7 @@ void TweenSystem::place(Tween& t, float progress) {
     o->setPosition({p.x, p.y, t.z});
     if (t.orient) {
         const Vec2 dir = t.spline->directionAt(d);
-        if (dir.sqrLength() > 0) o->setRotation(Quat::fromZ(std::atan2(dir.y, dir.x) * kRad2Deg - 90.0f));
+        if (dir.sqrLength() > 0) o->setRotation(Quat::fromZ(det::atan2(dir.y, dir.x) * kRad2Deg - 90.0f));
     }
 }
 

@@ -62,7 +62,7 @@ void PowerUpCollect::pulse() {
         return;
     }
     const float phase = (kBlinkFrom - lifeTimer) * kPulseHz * 2 * engine::kPi;
-    sprite->color = {1, 1, 1, 0.7f + 0.3f * std::cos(phase)};
+    sprite->color = {1, 1, 1, 0.7f + 0.3f * engine::det::cos(phase)};
 }
 
 void PowerUpCollect::onFrame() {

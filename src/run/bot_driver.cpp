@@ -277,7 +277,7 @@ void DodgingBot::plan(const Look& seen, Vec2 ship, float ageSeconds) {
         const int count = share == 0 ? 1 : kDirections;
         for (int i = 0; i < count; ++i) {
             const float a = 6.2831853f * static_cast<float>(i) / kDirections;
-            const Vec2 v{std::cos(a) * speed, std::sin(a) * speed};
+            const Vec2 v{engine::det::cos(a) * speed, engine::det::sin(a) * speed};
             float cost = danger(seen, ship, v, ageSeconds);
             const Vec2 e = clampToPlay(ship + v * horizon, ceiling_);
             // While fetching, the pickup's pull replaces the pull home.
@@ -300,9 +300,9 @@ void DodgingBot::plan(const Look& seen, Vec2 ship, float ageSeconds) {
     const float speed = bestVelocity.length();
     if (speed > 0) {
         const float spread = (random_.value() + random_.value() - 1.0f) * settings_.aimNoiseDegrees * 0.0174533f;
-        const float a = std::atan2(bestVelocity.y, bestVelocity.x) + spread;
+        const float a = engine::det::atan2(bestVelocity.y, bestVelocity.x) + spread;
         const float f = std::max(0.1f, 1.0f + random_.range(-settings_.speedNoise, settings_.speedNoise));
-        bestVelocity = Vec2{std::cos(a), std::sin(a)} * (speed * f);
+        bestVelocity = Vec2{engine::det::cos(a), engine::det::sin(a)} * (speed * f);
     }
     drag_ = bestVelocity;
 }

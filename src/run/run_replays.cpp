@@ -11,6 +11,7 @@
 
 #include "game.h"
 #include "platform/content.h"
+#include "platform/data_reader.h"
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
@@ -312,7 +313,7 @@ uint64_t contentHash(const std::string& dir) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec))
-        if (it->is_regular_file(ec)) files.emplace_back(fs::relative(it->path(), dir, ec).generic_string(), it->path());
+        if (it->is_regular_file(ec) && engine::isContentFile(it->path().string())) files.emplace_back(fs::relative(it->path(), dir, ec).generic_string(), it->path());
     std::sort(files.begin(), files.end());
     uint64_t h = engine::fnv1a("vorsilt content");
     for (const auto& [rel, path] : files) {

@@ -64,7 +64,8 @@ const Viewer& viewer();
 // `program play --replay FILE --content DIR` shows.
 Viewer processViewer(const std::string& program, const std::string& contentDir);
 
-// A digest of every file under `dir` (paths and bytes, in path order).
+// A digest of the content files under `dir` (engine::isContentFile: paths and bytes, in path
+// order): exactly what the game loads, so a note beside them changes nothing.
 uint64_t contentHash(const std::string& dir);
 
 // The folder replays go to beside the record; empty when the record is in memory.

@@ -14,6 +14,7 @@
 #include "run/bot_driver.h"
 #include "run/keys.h"
 #include "run/loss_conditions.h"
+#include "run/pause_and_settings.h"
 #include "run/ship_movement.h"
 #include "run/stats.h"
 #include "run/tags.h"
@@ -44,7 +45,10 @@ public:
     static constexpr int kMaxMenuFrames = 60 * 30;
     static constexpr int kPressRetryFrames = 60;
     // Without a bot the finger stays where it went down.
-    explicit FingerDriver(std::unique_ptr<DodgingBot> bot) : bot_(std::move(bot)) {}
+    // `liftEvery` > 0: every that many frames of steering the finger lifts (the run pauses),
+    // comes back half a second later and drags to resume, as a phone player's does.
+    explicit FingerDriver(std::unique_ptr<DodgingBot> bot, int liftEvery = 0)
+        : bot_(std::move(bot)), liftEvery_(liftEvery) {}
 
     void beginRun(engine::World& w, int runIndex) override {
         startRun(w, runIndex);
@@ -59,6 +63,8 @@ public:
         finger_ = false;
         tapping_ = false;
         runFrames_ = 0;
+        sinceLift_ = 0;
+        lifted_ = 0;
         kinds_.clear();
         if (bot_) bot_->beginRun(w.random().seed(), runIndex);
     }
@@ -108,6 +114,7 @@ public:
             fingerAt_ = px;
             return;
         }
+        if (liftEvery_ > 0 && !LossConditions::hasLost && lift(w)) return;
         if (!bot_ || LossConditions::hasLost) return;
         engine::Object* ship = w.findWithTag(tags::Player);
         auto* movement = ship ? ship->getComponent<ShipMovement>() : nullptr;
@@ -151,6 +158,24 @@ public:
     }
 
 private:
+    // True while a lift is under way: this frame's input is the lift's.
+    bool lift(engine::World& w) {
+        if (lifted_ == 0 && ++sinceLift_ < liftEvery_) return false;
+        sinceLift_ = 0;
+        ++lifted_;
+        if (lifted_ == 1) w.input().fingerUp(0);
+        else if (lifted_ == 30) w.input().fingerDown(0, fingerAt_);
+        else if (lifted_ > 30 && lifted_ < 34) {
+            fingerAt_.x += liftSide_;  // a short drag, quicker than PauseAndSettings' resume speed
+            w.input().fingerMove(0, fingerAt_);
+        } else if (lifted_ >= 34) {
+            lifted_ = 0;
+            liftSide_ = -liftSide_;
+            return false;
+        }
+        return true;
+    }
+
     static bool pressStart(engine::World& w) {
         engine::Object* panel = activePanel(w);
         engine::Button* b = panel ? startButton(*panel) : nullptr;
@@ -178,6 +203,10 @@ private:
     bool tapping_ = false;  // a tap on the how-to-play panel's button is under way
     int runFrames_ = 0;
     engine::Vec2 fingerAt_;
+    int liftEvery_ = 0;
+    int sinceLift_ = 0;
+    int lifted_ = 0;  // frames into a lift, 0 when none
+    float liftSide_ = 2 * PauseAndSettings::kResumeDragPixels;
     int menuFrames_ = 0;
     std::vector<std::pair<std::string, int>> kinds_;  // kind -> its kill counter at run start
 };
@@ -187,9 +216,10 @@ const int installed = [] {
         [](const std::string& name) -> std::unique_ptr<SimDriver> {
             if (name == "still") return std::make_unique<FingerDriver>(nullptr);
             if (name == "default" || name == "dodge") return std::make_unique<FingerDriver>(std::make_unique<DodgingBot>());
+            if (name == "lifts") return std::make_unique<FingerDriver>(std::make_unique<DodgingBot>(), 60 * 6);
             return nullptr;
         },
-        {"default", "dodge", "still"});
+        {"default", "dodge", "still", "lifts"});
     return 0;
 }();
 

@@ -247,7 +247,7 @@ TEST(Bot, TheCommandLineChoosesTheShipAsTheWorkshopWouldAndRejectsUnknownNames) 
     };
     for (const Case& c : {Case{"sim --runs 1 --ship Gamma", "'Gamma' is not one of the seven ships"},
                           Case{"sim --runs 1 --ship alpha", "'alpha' is not one of the seven ships"},
-                          Case{"sim --runs 1 --bot wanderer", "no simulated player 'wanderer' (known: default, dodge, still)"}}) {
+                          Case{"sim --runs 1 --bot wanderer", "no simulated player 'wanderer' (known: default, dodge, still, lifts)"}}) {
         Result bad = runBinary(c.args);
         EXPECT_EQ(bad.status, 2) << c.args << "\n" << bad.out;
         EXPECT_NE(bad.out.find(c.says), std::string::npos) << c.args << "\n" << bad.out;

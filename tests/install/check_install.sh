@@ -18,6 +18,16 @@ grep -qx 'Icon=vorsilt' "$prefix/share/applications/vorsilt.desktop" || { echo "
 cd /tmp
 out="$("$prefix/bin/vorsilt" sim --runs 1 --record-dir "$prefix/record")" || { echo "the installed game did not run: $out"; exit 1; }
 echo "$out" | grep -q '"score"' || { echo "no run reported: $out"; exit 1; }
+# One game, one content: a replay made by the source tree's build reproduces on the installed
+# game and one made by the installed game on the source tree's (the notes left out of the
+# install must not make either refuse the other's as "other content").
+"$build/vorsilt" sim --runs 1 --seed 3 --record-dir "$prefix/tree-record" >/dev/null
+"$prefix/bin/vorsilt" sim --runs 1 --seed 4 --record-dir "$prefix/installed-record" >/dev/null
+for pair in "$prefix/tree-record:$prefix/bin/vorsilt" "$prefix/installed-record:$build/vorsilt"; do
+  made="${pair%%:*}" checker="${pair#*:}"
+  replay="$(ls "$made"/replays/run-*.vrpl | head -1)"
+  verdict="$("$checker" replay "$replay" --json 2>&1)" || { echo "$checker does not reproduce $replay: $verdict"; exit 1; }
+done
 # With a scene of the installed content broken the check must notice: the game reads its
 # own copy.
 echo '{' > "$prefix/share/vorsilt/content/scenes/sc_Menu.json"

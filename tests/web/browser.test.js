@@ -6,6 +6,8 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const process = require('process');
+const fs = require('fs');
+const path = require('path');
 const h = require('./harness');
 
 let server, url, profile, b;
@@ -264,5 +266,32 @@ test('turned sideways, the view stays 9:16 inside the page and its buttons follo
     const play = h.button(await h.state(b.page), 'Play');
     assert.ok(play && play.x > c.left && play.x < c.left + c.width && play.y > c.top && play.y < c.top + c.height,
               `${JSON.stringify(size)}: Play at ${JSON.stringify(play)} outside ${JSON.stringify(c)}`);
+  }
+});
+
+// A run played by touch, with a lift and a resume, leaves its replay in the page's record
+// folder. VORSILT_PAGE_REPLAYS=DIR copies it out, and scripts/test checks that the native
+// build reproduces it (tests/cross_build/run).
+test('a run played by touch, paused and resumed, leaves a replay', async () => {
+  const replays = () => b.page.evaluate(() => {
+    try { return FS.readdir('/record/replays').filter(n => n.endsWith('.vrpl')); } catch (e) { return []; }
+  });
+  const before = new Set(await replays());
+  const from = await freshRun();
+  await h.liftAll(b.cdp);
+  await h.until(b.page, s => s.paused, 'the pause after the lift');
+  await h.touch(b.cdp, 'touchStart', [from]);
+  await h.slide(b.page, b.cdp, from, {x: 215, y: 690}, 6);
+  await h.until(b.page, s => !s.paused, 'the run going on');
+  // A ship held still does not live long: the run ends by itself and the menu comes back.
+  await h.until(b.page, s => s.scene === 'sc_Menu', 'the end of the run', 180000);
+  await h.liftAll(b.cdp);
+  const made = (await replays()).filter(n => !before.has(n));
+  assert.equal(made.length, 1, `replays made by the run: ${made}`);
+  const dir = process.env.VORSILT_PAGE_REPLAYS;
+  if (dir) {
+    const bytes = await b.page.evaluate(n => Array.from(FS.readFile('/record/replays/' + n)), made[0]);
+    fs.mkdirSync(dir, {recursive: true});
+    fs.writeFileSync(path.join(dir, 'page-' + made[0]), Buffer.from(bytes));
   }
 });

@@ -22,7 +22,7 @@ vorsilt_glob(WEB_ENGINE_SOURCES src/platform/*.cpp)
 list(FILTER WEB_ENGINE_SOURCES EXCLUDE REGEX "src/platform/(desktop|web)/|src/platform/(store_sqlite|services/launch).cpp")
 vorsilt_glob(WEB_GAME_SOURCES src/run/*.cpp src/enemies/*.cpp src/powerups/*.cpp src/progression/*.cpp src/ui/*.cpp)
 vorsilt_glob(WEB_FRONT_SOURCES src/platform/web/*.cpp)
-list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/bake_art.cpp")
+list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/(bake_art|node_store).cpp")
 
 # The atlas and the font's fields are made when the page is built, not when it starts
 # (web/bake_art.cpp, gles/baked_art.h): node runs the baker, compiled like the page, and
@@ -50,23 +50,47 @@ add_custom_command(OUTPUT ${VORSILT_BAKED_ART}
   VERBATIM)
 add_custom_target(vorsilt_baked_art DEPENDS ${VORSILT_BAKED_ART})
 
-# The benchmarks' busy frame rides along (`?bench=busy`, bench/web): a few kilobytes.
-add_executable(vorsilt ${WEB_ENGINE_SOURCES} src/game.cpp ${WEB_GAME_SOURCES} ${WEB_FRONT_SOURCES} bench/busy_world.cpp)
-target_include_directories(vorsilt PRIVATE src bench ${VORSILT_WEB_INCLUDE})
+# The engine and the game, compiled once for the page and the node simulator below.
+add_library(vorsilt_web_core OBJECT ${WEB_ENGINE_SOURCES} ${WEB_GAME_SOURCES})
+target_include_directories(vorsilt_web_core PUBLIC src ${VORSILT_WEB_INCLUDE})
 # The toolchain's clang 14 has coroutines only as <experimental/coroutine> (platform/coro.h)
 # and warns about that on every routine.
-target_compile_options(vorsilt PRIVATE ${VORSILT_WARNINGS} -Wno-deprecated-experimental-coroutine)
-# Content lives at /content in the page's file system (see the packing below).
-target_compile_definitions(vorsilt PRIVATE VORSILT_VERSION="${PROJECT_VERSION}" VORSILT_SOURCE_DIR="")
+target_compile_options(vorsilt_web_core PUBLIC ${VORSILT_WARNINGS} -Wno-deprecated-experimental-coroutine)
+target_compile_definitions(vorsilt_web_core PUBLIC VORSILT_VERSION="${PROJECT_VERSION}")
 set(VORSILT_PCH_ENABLED ON CACHE BOOL "Precompile the common headers")
 if(VORSILT_PCH_ENABLED)
-  target_precompile_headers(vorsilt PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <functional> <memory>
+  target_precompile_headers(vorsilt_web_core PRIVATE <nlohmann/json.hpp> <string> <vector> <map> <functional> <memory>
     <algorithm> "${CMAKE_SOURCE_DIR}/src/platform/reflect.h" "${CMAKE_SOURCE_DIR}/src/platform/scene.h")
 endif()
 
+# The benchmarks' busy frame rides along (`?bench=busy`, bench/web): a few kilobytes.
+add_executable(vorsilt src/game.cpp ${WEB_FRONT_SOURCES} bench/busy_world.cpp)
+target_link_libraries(vorsilt PRIVATE vorsilt_web_core)
+target_include_directories(vorsilt PRIVATE bench)
+# Content lives at /content in the page's file system (see the packing below).
+target_compile_definitions(vorsilt PRIVATE VORSILT_SOURCE_DIR="")
+
+# The headless simulator (`sim`, `replay`, `check-content`) as the page computes, run by node
+# on the machine's own files: CI plays runs in it and checks their replays natively, and the
+# other way round (tests/cross_build/run). Its record is in memory (node_store.cpp).
+vorsilt_glob(NODE_APP_SOURCES src/app/*.cpp)
+add_executable(vorsilt_node src/game.cpp ${NODE_APP_SOURCES}
+  src/platform/services/launch.cpp src/platform/web/node_store.cpp)
+target_link_libraries(vorsilt_node PRIVATE vorsilt_web_core)
+target_compile_definitions(vorsilt_node PRIVATE VORSILT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+target_link_options(vorsilt_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0)
+set_target_properties(vorsilt_node PROPERTIES SUFFIX ".js")
+
 set(VORSILT_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
-# Only the content's data files: the page needs nothing else from the tree.
-file(GLOB_RECURSE VORSILT_WEB_CONTENT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/*)
+# Only the content the game loads (VORSILT_CONTENT_FILES), each at its own path under /content:
+# the page hashes the same content as the other builds.
+set(VORSILT_WEB_CONTENT)
+set(VORSILT_WEB_PACK)
+foreach(file ${VORSILT_CONTENT_FILES})
+  list(APPEND VORSILT_WEB_CONTENT ${CMAKE_SOURCE_DIR}/content/${file})
+  list(APPEND VORSILT_WEB_PACK "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/${file}@/content/${file}")
+endforeach()
 set(VORSILT_WEB_LINK
   -sENVIRONMENT=web
   -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
@@ -79,10 +103,9 @@ set(VORSILT_WEB_LINK
   -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,addRunDependency,removeRunDependency
   "SHELL:--js-library ${VORSILT_WEB_DIR}/library_vorsilt.js"
   "SHELL:--pre-js ${VORSILT_WEB_DIR}/pre.js"
-  "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content@/content"
+  ${VORSILT_WEB_PACK}
   # The font comes only as its bake: the page draws from the baked fields.
-  "SHELL:--preload-file ${VORSILT_BAKED_ART}@/baked/art.bin"
-  "SHELL:--exclude-file *.md")
+  "SHELL:--preload-file ${VORSILT_BAKED_ART}@/baked/art.bin")
 target_link_options(vorsilt PRIVATE ${VORSILT_WEB_LINK})
 set_target_properties(vorsilt PROPERTIES SUFFIX ".js"
   LINK_DEPENDS "${VORSILT_WEB_DIR}/library_vorsilt.js;${VORSILT_WEB_DIR}/pre.js;${VORSILT_WEB_CONTENT};${VORSILT_BAKED_ART}")

@@ -22,9 +22,9 @@ float Canvas::scaleFactor() const {
     if (s.width <= 0 || s.height <= 0) return 1.0f;
     // Blending in log space keeps a 2x wider screen and a 2x taller one symmetric.
     float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
-    float lw = std::log2(static_cast<float>(s.width) / referenceWidth);
-    float lh = std::log2(static_cast<float>(s.height) / referenceHeight);
-    return std::exp2(lw + (lh - lw) * match);
+    float lw = det::log2(static_cast<float>(s.width) / referenceWidth);
+    float lh = det::log2(static_cast<float>(s.height) / referenceHeight);
+    return det::exp2(lw + (lh - lw) * match);
 }
 
 Vec2 Canvas::size() const {

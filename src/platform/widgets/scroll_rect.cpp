@@ -240,7 +240,7 @@ void ScrollRect::onLateFrame() {
                 v = sv;
             } else if (inertia && v != 0) {
                 ref(springVelocity_, axis) = 0;
-                v *= std::pow(decelerationRate, dt);
+                v *= det::pow(decelerationRate, dt);
                 if (std::fabs(v) < 1) v = 0;
                 x += v * dt;
             } else {
