@@ -103,7 +103,7 @@ async function startGameServer() {
 
 const hasServe = () => {
   try {
-    return childProcess.spawnSync(vorsilt, ['--help'], {encoding: 'utf8'}).stdout.includes('serve');
+    return /^\s*serve\b/m.test(childProcess.spawnSync(vorsilt, ['--help'], {encoding: 'utf8'}).stdout);
   } catch (e) {
     return false;
   }
