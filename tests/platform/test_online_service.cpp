@@ -431,6 +431,7 @@ TEST_F(OnlineTest, ProgressMovesByCodeAndTheReplacedRecordIsKeptAside) {
     EXPECT_NE(sentBody.find("\"currency\""), std::string::npos);
     EXPECT_EQ(sentBody.find("scores.board"), std::string::npos) << "this device's replays stay with it";
     EXPECT_EQ(sentBody.find(submissions::kQueueKey), std::string::npos);
+    EXPECT_EQ(sentBody.find(kSecret), std::string::npos) << "the player's secret never travels in a record";
     transport->answer(201, R"({"code": "ab12cd34"})");
     frame();
     EXPECT_EQ(code, "AB12CD34") << why;
@@ -441,6 +442,7 @@ TEST_F(OnlineTest, ProgressMovesByCodeAndTheReplacedRecordIsKeptAside) {
     mine.setInt("currency", 5);
     mine.setInt("highscore", 77);
     mine.setString("scores.board", R"([{"score": 77}])");
+    mine.setString(onlinekeys::players, R"({"http://127.0.0.1:1": {"id": "p-2", "secret": "mine"}})");
     const std::string record = sentBody.substr(std::string("{\"record\":").size(), sentBody.size() - 11);
     std::string bad;
     EXPECT_FALSE(NetworkGameService::replaceRecord(mine, "[[\"currency\", 1, \"lots\"]]", "2027-01-03", &bad));
@@ -451,6 +453,7 @@ TEST_F(OnlineTest, ProgressMovesByCodeAndTheReplacedRecordIsKeptAside) {
     EXPECT_EQ(mine.getString("shipskin"), "Beta");
     EXPECT_FALSE(mine.hasKey("highscore"));
     EXPECT_EQ(mine.getString("scores.board"), R"([{"score": 77}])") << "the device's own board stays";
+    EXPECT_NE(mine.getString(onlinekeys::players).find("p-2"), std::string::npos) << "and its own player";
     const std::string aside = mine.getString(onlinekeys::replaced);
     EXPECT_NE(aside.find("[\"highscore\",1,77]"), std::string::npos) << aside;
     EXPECT_EQ(mine.getString(onlinekeys::replacedAt), "2027-01-03");

@@ -92,10 +92,12 @@ std::string answerError(const HttpResponse& r) {
     return "the server answered " + std::to_string(r.status);
 }
 
+// What a transfer leaves where it is: this device's replays and their board, its queue,
+// a record set aside, and the device's own player on each server, whose secret is a
+// password that never travels inside a record (the other device signs in as itself).
 bool deviceOnly(const std::string& key) {
     return key == "scores.board" || key == "scores.board.damaged" || key == "replays.next" ||
-           key.starts_with("daily.replay.") || key.starts_with(submissions::kQueueKey) ||
-           key.starts_with("transfer.");
+           key.starts_with("daily.replay.") || key.starts_with("svc.online.") || key.starts_with("transfer.");
 }
 
 }  // namespace
