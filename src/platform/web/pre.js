@@ -8,8 +8,9 @@ Module.vorsiltQuery = Object.fromEntries(new URLSearchParams(location.search));
 // X-Vorsilt-Server, then that server's /healthz. A plain static server is never asked for
 // a path it lacks (a 404 would be an error in the console), and the game plays offline.
 // A `?server=` address is taken as it is (main.cpp) and a replay needs none.
+// Offline (an installed page with no network) nothing is asked either.
 var vorsiltServerAsked = (typeof fetch !== 'function' || !/^https?:$/.test(location.protocol) ||
-                          Module.vorsiltQuery.server || Module.vorsiltQuery.replay)
+                          navigator.onLine === false || Module.vorsiltQuery.server || Module.vorsiltQuery.replay)
   ? Promise.resolve(false)
   : Promise.race([
       fetch(location.pathname, {method: 'HEAD', cache: 'no-store', credentials: 'omit'})
