@@ -82,7 +82,8 @@ void ScoresBoard::onEnable() {
 void ScoresBoard::onFrame() {
     if (tab_ != Device) return;
     // A check finishing in the background, or a run reaching the server, changes the board.
-    if (store().getString(replays::kBoardKey) + store().getString(engine::submissions::kQueueKey) != shown_) build();
+    if (store().getString(replays::kBoardKey) != shown_ || store().getString(engine::submissions::kQueueKey) != shownQueue_)
+        build();
 }
 
 void ScoresBoard::show(Tab tab) {
@@ -92,7 +93,8 @@ void ScoresBoard::show(Tab tab) {
 
 void ScoresBoard::build() {
     ++asked_;
-    shown_ = store().getString(replays::kBoardKey) + store().getString(engine::submissions::kQueueKey);
+    shown_ = store().getString(replays::kBoardKey);
+    shownQueue_ = store().getString(engine::submissions::kQueueKey);
     for (engine::Object* row : object().children()) world().destroy(*row);
     buildTabs();
     if (tab_ == Device) buildDevice();

@@ -41,7 +41,8 @@ private:
     void buildTabs();
     void fetch();
     void watchRemote(const std::string& id);
-    std::string shown_;  // the board and queue text the rows were built from
+    std::string shown_;       // the board text the rows were built from
+    std::string shownQueue_;  // and the online queue's
     Tab tab_ = Device;
     uint32_t asked_ = 0;  // answers to an older question are dropped
 };
