@@ -5,6 +5,7 @@
 // every frame, as a player's drag does.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "game.h"
@@ -88,6 +89,64 @@ void BM_ReplayResimulation(benchmark::State& state) {
     state.counters["reproduced_share"] = static_cast<double>(reproduced) / static_cast<double>(checked);
 }
 BENCHMARK(BM_ReplayResimulation)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+
+// The whole answer as `vorsilt replay FILE` and a score server get it: the file read and
+// its limits checked, the claims checked against the rules, the content loaded into a
+// fresh world, every frame played within the budget, the figures compared.
+void BM_ReplayCheckFile(benchmark::State& state) {
+    const auto& runs = recordedRuns();
+    if (skipWithoutRuns(state, runs)) return;
+    const std::string dir = std::filesystem::temp_directory_path() / "vorsilt-bench-replays";
+    std::vector<std::string> files;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        std::string error;
+        files.push_back(dir + "/run-" + std::to_string(i) + ".vrpl");
+        if (!engine::writeReplayFile(files.back(), runs[i], error)) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    double played = 0;
+    size_t next = 0, reproduced = 0, checked = 0;
+    for (auto _ : state) {
+        const size_t i = next++ % runs.size();
+        const vorsilt::replays::Verdict v = vorsilt::replays::check(files[i], vorsilt::defaultContentDir());
+        reproduced += v.reproduced();
+        ++checked;
+        played += runs[i].seconds();
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    state.counters["times_real_time"] = benchmark::Counter(played, benchmark::Counter::kIsRate);
+    state.counters["reproduced_share"] = static_cast<double>(reproduced) / static_cast<double>(checked);
+}
+BENCHMARK(BM_ReplayCheckFile)->Unit(benchmark::kMillisecond)->Iterations(kRuns);
+
+// What recording costs a frame ten minutes into a run at real-clock frame times (every
+// step its own): it must not grow with the run.
+void BM_ReplayRecorderFrameAtMinuteTen(benchmark::State& state) {
+    engine::LogCapture quiet;
+    engine::World world;
+    engine::Content content;
+    std::vector<std::string> errors;
+    auto* recorder = world.system<engine::ReplayRecorder>();
+    if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors) || !recorder) {
+        state.SkipWithError("no content");
+        return;
+    }
+    world.loadScene("sc_Game");
+    world.frame(0);
+    if (!recorder->recording()) {
+        state.SkipWithError("the run is not recorded");
+        return;
+    }
+    long long frame = 0;
+    auto dt = [&frame] { return 1.0 / 60 + 1e-7 * static_cast<double>(frame++ % 1000); };
+    for (int i = 0; i < 60 * 600; ++i) recorder->frameStarted(world, dt());
+    for (auto _ : state) recorder->frameStarted(world, dt());
+    state.counters["frames_recorded"] = static_cast<double>(recorder->replay().frameCount());
+}
+BENCHMARK(BM_ReplayRecorderFrameAtMinuteTen)->Unit(benchmark::kNanosecond)->Iterations(20000);
 
 // The same without loading the content: only the recorded frames played again.
 void BM_ReplayPlaybackOnly(benchmark::State& state) {

@@ -1,7 +1,13 @@
 // The web build's figures, measured in Debian's chromium (headless, WebGL 2 on SwiftShader)
 // on this machine:
-//   page weight   the page's four files gzipped at level 9, as tests/web/serve.js sends them
-//   start         navigation to the first menu frame on the screen (median of 5 fresh loads)
+//   on the wire   the page's four files as a fresh load fetches them (the browser's own count
+//                 of bytes received), from a plain static server and from one that sends gzip
+//                 or brotli (tests/web/serve.js)
+//   start         navigation to the first menu frame on the screen (median of 5 fresh loads);
+//                 and the same on a line throttled to 9 Mbit/s and 60 ms (median of 3, plain
+//                 server)
+//   fps           a run at the phone's pixel ratio of 3 with the CPU throttled 4x: frames drawn
+//                 in 5 s with a finger down, and the main thread's time a frame meanwhile
 //   busy frame    1,200 live bullets stepped at 1/60 s and drawn: the main thread's time a
 //                 frame in the page, against the native BM_BusyFrame's CPU column
 //   commit        one changed key committed: the main thread's cost (a mean: the page's clock
@@ -18,13 +24,67 @@ const root = path.resolve(__dirname, '..', '..', 'build-web');
 const median = xs => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[s.length >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const arg = name => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : undefined; };
 
-function pageWeight() {
-  const files = ['index.html', 'vorsilt.js', 'vorsilt.wasm', 'vorsilt.data'];
-  const sizes = files.map(f => {
-    const raw = fs.readFileSync(path.join(root, f));
-    return {f, raw: raw.length, gz: zlib.gzipSync(raw, {level: 9}).length};
-  });
-  return {sizes, gz: sizes.reduce((a, s) => a + s.gz, 0), raw: sizes.reduce((a, s) => a + s.raw, 0)};
+// Bytes received for the page's four files in a fresh load, until the menu's first frame.
+async function onTheWire(url) {
+  const b = await h.launch(h.newProfile());
+  try {
+    const names = new Map(), bytes = {};
+    b.cdp.on('Network.responseReceived', e => {
+      const f = new URL(e.response.url).pathname.replace(/^\//, '') || 'index.html';
+      if (/^(index\.html|vorsilt\.(js|wasm|data)(\.gz)?)$/.test(f)) names.set(e.requestId, f);
+    });
+    b.cdp.on('Network.loadingFinished', e => { if (names.has(e.requestId)) bytes[names.get(e.requestId)] = e.encodedDataLength; });
+    await b.cdp.send('Network.enable');
+    await b.cdp.send('Network.setCacheDisabled', {cacheDisabled: true});
+    await b.page.goto(url + '?scene=sc_Menu');
+    await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu');
+    return {bytes, total: Object.values(bytes).reduce((a, x) => a + x, 0)};
+  } finally {
+    await b.context.close();
+  }
+}
+
+async function throttledStarts(url, loads) {
+  const times = [];
+  for (let i = 0; i < loads; i++) {
+    const b = await h.launch(h.newProfile());
+    try {
+      await b.cdp.send('Network.enable');
+      await b.cdp.send('Network.emulateNetworkConditions',
+                       {offline: false, latency: 60, downloadThroughput: 9e6 / 8, uploadThroughput: 9e6 / 8});
+      await b.page.goto(url + '?scene=sc_Menu');
+      await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu', 60000);
+      times.push(await b.page.evaluate(() => window.vorsilt.shown.sc_Menu));
+    } finally {
+      await b.context.close();
+    }
+  }
+  return times;
+}
+
+// Frames drawn in `seconds` of a run, a finger down, DPR 3, the CPU throttled.
+async function runFps(url, seconds, cpu) {
+  const b = await h.launch(h.newProfile());
+  try {
+    await b.page.goto(url);
+    let s = await h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu');
+    await h.tap(b.page, b.cdp, h.button(s, 'Play'));
+    s = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
+    const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
+    if (gotIt) await h.tap(b.page, b.cdp, gotIt);
+    const from = {x: 195, y: 720};
+    await h.touch(b.cdp, 'touchStart', [from]);
+    await h.slide(b.page, b.cdp, from, {x: 195, y: 700}, 4);
+    await b.cdp.send('Emulation.setCPUThrottlingRate', {rate: cpu});
+    const a = await h.state(b.page), wa = await b.page.evaluate(() => window.vorsilt.work());
+    const t0 = Date.now();
+    await b.page.waitForTimeout(seconds * 1000);
+    const z = await h.state(b.page), wz = await b.page.evaluate(() => window.vorsilt.work());
+    return {fps: (z.frame - a.frame) / ((Date.now() - t0) / 1000), paused: z.paused,
+            workMs: (wz.ms - wa.ms) / Math.max(1, wz.frames - wa.frames)};
+  } finally {
+    await b.context.close();
+  }
 }
 
 async function startTimes(url, loads) {
@@ -89,17 +149,33 @@ async function commitCost(url, n) {
 
 (async () => {
   const {server, url} = await h.startServer();
+  const {serve} = require('../../tests/web/serve');
+  const plain = await serve(root, 0, '127.0.0.1', {plain: true});
+  const plainUrl = `http://127.0.0.1:${plain.address().port}/`;
   const lines = [];
   const say = s => { lines.push(s); console.log(s); };
   try {
-    const w = pageWeight();
-    say(`page weight: ${(w.gz / 1e6).toFixed(3)} MB gzipped (${(w.raw / 1e6).toFixed(3)} MB raw): ` +
-        w.sizes.map(s => `${s.f} ${(s.gz / 1e3).toFixed(0)} kB`).join(', '));
+    const kB = n => `${(n / 1e3).toFixed(0)} kB`;
+    const raw = ['index.html', 'vorsilt.js', 'vorsilt.wasm', 'vorsilt.data'].reduce((a, f) => a + fs.statSync(path.join(root, f)).size, 0);
+    const wire = {plain: await onTheWire(plainUrl)};
+    for (const only of ['gzip', 'br']) {
+      const one = await serve(root, 0, '127.0.0.1', {only});
+      try { wire[only] = await onTheWire(`http://127.0.0.1:${one.address().port}/`); } finally { one.close(); }
+    }
+    const show = w => `${(w.total / 1e6).toFixed(3)} MB (` + Object.entries(w.bytes).map(([f, n]) => `${f} ${kB(n)}`).join(', ') + ')';
+    say(`on the wire, plain static server: ${show(wire.plain)}; the four files unpacked: ${(raw / 1e6).toFixed(3)} MB`);
+    say(`on the wire, gzip: ${show(wire.gzip)}; brotli: ${show(wire.br)}`);
     const starts = await startTimes(url, 5);
     const menu = starts.map(t => t[0]);
     say(`start: ${median(menu).toFixed(0)} ms from navigation to the first menu frame (median of ${menu.length}: ${menu.map(t => t.toFixed(0)).join(' ')}); ` +
         `of which ${median(starts.map(t => t[1])).toFixed(0)} ms until the program runs (download, compile, files, record); ` +
         `the page's process used ${median(starts.map(t => t[2])).toFixed(0)} ms of CPU by then`);
+    const slow = await throttledStarts(plainUrl, 3);
+    say(`start at 9 Mbit/s, 60 ms (plain server): ${median(slow).toFixed(0)} ms from navigation to the first menu frame (median of ${slow.length}: ${slow.map(t => t.toFixed(0)).join(' ')})`);
+    const fps = await runFps(url, 5, 4);
+    say(`run at DPR 3 (390 x 844 CSS px, 1170 x 2532 pixels), CPU throttled 4x: ${fps.fps.toFixed(1)} fps over 5 s, a finger down` +
+        `${fps.paused ? ' (the run paused meanwhile!)' : ''}; ${fps.workMs.toFixed(2)} ms of main thread a frame (the rest of a frame's time is ` +
+        `the GPU process drawing the pixels in software)`);
     const busy = await busyFrame(url, 120, 600);
     const native = Number(arg('--native-cpu-ms'));
     let line = `busy frame: ${busy.msPerFrame.toFixed(2)} ms main thread a frame in the browser, 1,200 bullets (mean of ${busy.frames} frames)`;
@@ -113,6 +189,7 @@ async function commitCost(url, n) {
     }
   } finally {
     server.close();
+    plain.close();
     h.removeProfiles();
   }
   const out = arg('--out');

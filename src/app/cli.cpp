@@ -63,6 +63,9 @@ const std::vector<OptionSpec>& options() {
 
         {"replay", "--json", "", "print the run line on one line"},
         {"replay", "--content", "DIR", "re-simulate with content from DIR"},
+        {"replay", "--claim-score", "N", "the score shown beside the replay (a board entry's): certify it or fail"},
+        {"replay", "--claim-ship", "SHIP", "the ship shown beside it"},
+        {"replay", "--claim-daily", "DATE", "the challenge's date shown beside it, or 'ordinary'"},
     };
     return table;
 }

@@ -1,5 +1,7 @@
 // `vorsilt replay FILE`: plays a replay again headless and says whether it reproduces
-// the run it recorded.
+// the run it recorded, and (given the claims a board shows beside it) whether it
+// certifies them. Every file gets one answer: reproduced, differs (and what), refused
+// (another game version or other content) or damaged, as a line and an exit code.
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
@@ -22,7 +24,8 @@ nlohmann::ordered_json runLine(const std::string& file, const engine::Replay& re
     line["frames"] = recorded.frameCount();
     line["seconds"] = recorded.seconds();
     line["ended"] = recorded.ended;
-    const engine::Replay& shown = verdict.kind == replays::Verdict::Refused ? recorded : verdict.replayed;
+    const bool played = verdict.kind == replays::Verdict::Reproduced || !verdict.replayed.outcome.empty();
+    const engine::Replay& shown = played ? verdict.replayed : recorded;
     nlohmann::ordered_json kills = nlohmann::ordered_json::object();
     for (const auto& f : shown.outcome) {
         if (f.name.starts_with("kills.")) kills[f.name.substr(6)] = f.value;
@@ -30,8 +33,29 @@ nlohmann::ordered_json runLine(const std::string& file, const engine::Replay& re
     }
     line["kills"] = std::move(kills);
     line["reproduced"] = verdict.reproduced();
-    if (!verdict.reproduced()) line[verdict.kind == replays::Verdict::Refused ? "refused" : "differs"] = verdict.message;
+    if (!verdict.reproduced()) line[replays::verdictName(verdict.kind)] = verdict.message;
+    line["verdict"] = replays::verdictName(verdict.kind);
     return line;
+}
+
+// What the caller says the replay shows (a board entry's score, ship and mode), if anything.
+bool readClaims(const Args& a, replays::BoardEntry& claim, bool& given, std::string& error) {
+    given = a.has("--claim-score") || a.has("--claim-ship") || a.has("--claim-daily");
+    if (!given) return true;
+    if (!a.has("--claim-score") || !a.has("--claim-ship") || !a.has("--claim-daily")) {
+        error = "--claim-score, --claim-ship and --claim-daily go together";
+        return false;
+    }
+    long long score = 0;
+    if (!toInt(a.get("--claim-score"), score)) {
+        error = "--claim-score takes a whole number";
+        return false;
+    }
+    claim.score = score;
+    claim.ship = a.get("--claim-ship");
+    const std::string daily = a.get("--claim-daily");
+    claim.daily = daily == replays::kOrdinaryRun ? std::string() : daily;
+    return true;
 }
 
 }  // namespace
@@ -39,31 +63,49 @@ nlohmann::ordered_json runLine(const std::string& file, const engine::Replay& re
 int replay(const Args& a) {
     if (a.positional.size() != 1) return badUsage("replay", "which replay? (name its FILE)");
     const std::string file = a.positional[0];
-    engine::Replay recorded;
+    replays::BoardEntry claim;
+    bool claimed = false;
     std::string error;
-    if (!engine::readReplayFile(file, recorded, error)) {
-        std::fprintf(stderr, "vorsilt replay: %s\n", error.c_str());
-        return 1;
-    }
-    const replays::Verdict verdict = replays::verify(recorded, a.get("--content", defaultContentDir()));
-    const nlohmann::ordered_json line = runLine(file, recorded, verdict);
-    if (a.has("--json")) {
-        std::printf("%s\n", line.dump().c_str());
+    if (!readClaims(a, claim, claimed, error)) return badUsage("replay", error);
+    // Names and messages may hold anything a file held: shown, never thrown over.
+    auto print = [&a](const nlohmann::ordered_json& line) {
+        const auto replace = nlohmann::ordered_json::error_handler_t::replace;
+        std::printf("%s\n", (a.has("--json") ? line.dump(-1, ' ', false, replace) : line.dump(2, ' ', false, replace)).c_str());
+    };
+    engine::Replay recorded;
+    replays::Verdict verdict;
+    if (!engine::readReplayFile(file, recorded, verdict.message)) {
+        verdict.kind = replays::Verdict::Damaged;
+        nlohmann::ordered_json line;
+        line["replay"] = file;
+        line["reproduced"] = false;
+        line["damaged"] = verdict.message;
+        line["verdict"] = replays::verdictName(verdict.kind);
+        print(line);
     } else {
-        std::printf("%s\n", line.dump(2).c_str());
+        verdict = replays::verify(recorded, a.get("--content", defaultContentDir()));
+        if (verdict.reproduced() && claimed) {
+            const std::string mismatch = replays::claimMismatch(claim, verdict.certified);
+            if (!mismatch.empty()) {
+                verdict.kind = replays::Verdict::Differs;
+                verdict.message = mismatch;
+            }
+        }
+        print(runLine(file, recorded, verdict));
     }
+    const std::string& message = verdict.message;
     switch (verdict.kind) {
         case replays::Verdict::Reproduced:
             std::fprintf(stderr, "vorsilt replay: reproduced (%llu frames)\n",
                          static_cast<unsigned long long>(recorded.frameCount()));
-            return 0;
+            break;
         case replays::Verdict::Differs:
-            std::fprintf(stderr, "vorsilt replay: does not reproduce the recorded run: %s\n", verdict.message.c_str());
-            return 3;
-        case replays::Verdict::Refused: break;
+            std::fprintf(stderr, "vorsilt replay: does not reproduce the recorded run: %s\n", message.c_str());
+            break;
+        case replays::Verdict::Refused: std::fprintf(stderr, "vorsilt replay: refused: %s\n", message.c_str()); break;
+        case replays::Verdict::Damaged: std::fprintf(stderr, "vorsilt replay: %s\n", message.c_str()); break;
     }
-    std::fprintf(stderr, "vorsilt replay: refused: %s\n", verdict.message.c_str());
-    return 4;
+    return static_cast<int>(replays::exitCodeOf(verdict.kind));
 }
 
 }  // namespace vorsilt::cli

@@ -55,6 +55,7 @@ nlohmann::json automationState(World& world, const PointMapper& toPoints) {
             {"gameTime", world.time().time},
             {"paused", world.timeScale() == 0 || !world.app().focused},
             {"focused", world.app().focused},
+            {"storageKept", world.app().storageKept},
             {"buttons", buttons(world, toPoints)},
             {"record", record(world.store())}};
 }

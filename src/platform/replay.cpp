@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/scene.h"
 
@@ -19,7 +18,6 @@ constexpr char kMagic[4] = {'V', 'R', 'P', 'L'};
 constexpr uint64_t kMaxString = 1 << 16;
 constexpr uint64_t kMaxRecordEntries = 1 << 16;
 constexpr uint64_t kMaxListed = 1 << 12;  // fingers, keys, pending text, figures
-constexpr uint64_t kMaxFileBytes = 1ULL << 30;
 constexpr int kMaxScreenSide = 1 << 14;
 
 template <class T, class U> T bitsOf(U v) {
@@ -116,6 +114,10 @@ public:
             return {};
         }
         std::string s(in_.substr(pos_, static_cast<size_t>(n)));
+        if (!validUtf8(s)) {
+            fail("a text is not valid UTF-8");
+            return {};
+        }
         pos_ += static_cast<size_t>(n);
         return s;
     }
@@ -240,6 +242,20 @@ void readClocks(Reader& r, Time& t, double& carry) {
     for (double d : {double(t.timeScale), double(t.deltaTime), double(t.unscaledDeltaTime), t.time, t.unscaledTime,
                      t.timeSinceLevelLoad, t.realtimeSinceStartup, t.physicsTime, carry})
         if (!std::isfinite(d) || d < 0) r.fail("a clock is negative or not a number");
+    if (!r.ok()) return;
+    // Only what a real run starts from: past these a frame could run a physics step
+    // forever (a carry that subtracting a step never brings down) or overflow a count.
+    for (double d : {t.time, t.unscaledTime, t.realtimeSinceStartup, t.physicsTime})
+        if (d > Replay::kMaxClock) r.fail("a clock is further on than any process runs");
+    if (t.timeScale > Replay::kMaxTimeScale) r.fail("the time scale is beyond any the game sets");
+    if (t.unscaledDeltaTime > Time::kMaxFrameTime * 1.001f ||
+        t.deltaTime > Time::kMaxFrameTime * Replay::kMaxTimeScale * 1.001f)
+        r.fail("a frame's time step is longer than a frame may take");
+    if (t.timeSinceLevelLoad > 1) r.fail("the run's scene has run before it started");
+    if (carry > Time::kPhysicsStep) r.fail("the physics step's carry is more than a step");
+    if (t.frameCount < 0 || t.frameCount > Replay::kMaxCount || t.physicsStepCount < 0 ||
+        t.physicsStepCount > Replay::kMaxCount)
+        r.fail("a frame or physics step count is out of range");
 }
 
 void writeScreen(Writer& w, const Screen& s) {
@@ -369,6 +385,33 @@ void readRecord(Reader& r, std::vector<StoreEntry>& record) {
 
 }  // namespace
 
+bool validUtf8(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        uint32_t cp = 0, least = 0;
+        if ((c & 0xe0) == 0xc0) more = 1, cp = c & 0x1f, least = 0x80;
+        else if ((c & 0xf0) == 0xe0) more = 2, cp = c & 0x0f, least = 0x800;
+        else if ((c & 0xf8) == 0xf0) more = 3, cp = c & 0x07, least = 0x10000;
+        else return false;
+        if (end - p <= more) return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xc0) != 0x80) return false;
+            cp = cp << 6 | (p[i] & 0x3f);
+        }
+        // No overlong forms, no surrogates, nothing past U+10FFFF.
+        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) return false;
+        p += more + 1;
+    }
+    return true;
+}
+
 uint64_t fnv1a(std::string_view bytes, uint64_t h) {
     for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
     return h;
@@ -485,6 +528,7 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
     size_t n = r.count("frame time runs", Replay::kMaxFrames, 9);
     out.steps.reserve(n);
     uint64_t frames = 0;
+    double played = 0;
     for (size_t i = 0; i < n && r.ok(); ++i) {
         uint64_t count = r.varint();
         double seconds = r.f64();
@@ -497,9 +541,15 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
             break;
         }
         frames += count;
+        played += seconds * static_cast<double>(count);
         out.steps.push_back({static_cast<uint32_t>(count), seconds});
     }
-    n = r.count("input reports", Replay::kMaxFrames * 8);
+    // The frames a run of that length can have: what a check plays is bounded by it.
+    if (r.ok() && played > Replay::kMaxSeconds) r.fail("the run is longer than any run (" + std::to_string(static_cast<int>(Replay::kMaxSeconds / 3600)) + " hours)");
+    if (r.ok() && static_cast<double>(frames) > played * Replay::kMaxFramesPerSecond + Replay::kSpareFrames)
+        r.fail(std::to_string(frames) + " frames are more than " + std::to_string(played) + " seconds of play can have");
+    // Never more reports than memory the file's size allows.
+    n = r.count("input reports", Replay::kMemoryPerByte * bytes.size() / sizeof(Replay::Report));
     out.reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
     uint64_t frame = 0;
     Track last;
@@ -544,24 +594,37 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
 }
 
 bool readReplayFile(const std::string& path, Replay& out, std::string& error) {
+    out = Replay{};
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
         error = path + ": cannot be read (" + ec.message() + ")";
         return false;
     }
-    if (size > kMaxFileBytes) {
-        error = path + ": too large to be a replay";
-        return false;
-    }
     std::ifstream in(path, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    if (!in) {
+    // The magic first: a file of anything else is not read on.
+    char magic[4] = {};
+    in.read(magic, 4);
+    if (!in.is_open() || in.bad()) {
         error = path + ": cannot be read";
         return false;
     }
-    if (!decodeReplay(ss.str(), out, error)) {
+    if (in.gcount() < 4 || std::memcmp(magic, kMagic, 4) != 0) {
+        error = path + ": not a replay (it does not start with VRPL)";
+        return false;
+    }
+    if (size > Replay::kMaxFileBytes) {
+        error = path + ": damaged replay (" + std::to_string(size) + " bytes, more than any run's " +
+                std::to_string(Replay::kMaxFileBytes) + ")";
+        return false;
+    }
+    std::string bytes(static_cast<size_t>(size), '\0');
+    std::memcpy(bytes.data(), magic, 4);
+    if (!in.read(bytes.data() + 4, static_cast<std::streamsize>(size - 4)) || in.peek() != EOF) {
+        error = path + ": cannot be read (it changed while being read)";
+        return false;
+    }
+    if (!decodeReplay(bytes, out, error)) {
         error = path + ": " + error;
         return false;
     }

@@ -30,8 +30,24 @@ struct ReplayFigure {
 
 struct Replay {
     static constexpr uint32_t kFormat = 2;
-    // Frames a replay may hold: over two weeks at 144 frames a second.
-    static constexpr uint64_t kMaxFrames = 200'000'000;
+    // What a real run can come to, with room to spare; a replay past any of these is
+    // damaged, never played. A run is three hours of real time at most (a game left
+    // paused counts; the longest runs last minutes), at no more than a thousand frames a
+    // second: a check plays at most some 11 million frames.
+    static constexpr double kMaxSeconds = 3 * 3600;
+    static constexpr double kMaxFramesPerSecond = 1000;
+    static constexpr uint64_t kSpareFrames = 600;  // a start's worth of frames of no time
+    static constexpr uint64_t kMaxFrames = static_cast<uint64_t>(kMaxSeconds * kMaxFramesPerSecond) + kSpareFrames;
+    // 40 minutes of play at 240 frames a second, every frame its own time step and a
+    // two-finger drag, come to some 8 MB: twice that.
+    static constexpr uint64_t kMaxFileBytes = 16ULL << 20;
+    // The clocks a run starts from: the process's time, a time scale the game sets.
+    static constexpr double kMaxClock = 1e8;  // seconds: over three years of a process
+    static constexpr int64_t kMaxCount = 1'000'000'000'000;  // frames and physics steps
+    static constexpr float kMaxTimeScale = 10;
+    // Memory a replay may take, per byte of its file (an input report is ~56 bytes in
+    // memory and at least two, a touch's, in a real file).
+    static constexpr uint64_t kMemoryPerByte = 32;
 
     // ---- what the run ran on ----
     uint32_t format = kFormat;
@@ -89,6 +105,9 @@ std::string firstDifference(const std::vector<ReplayFigure>& recorded, const std
 // A digest of the running scene (every object's name, activity and transform), the
 // generator's state and the clocks: two worlds that played the same agree on it.
 uint64_t worldHash(World& world);
+
+// True when `text` is well-formed UTF-8 (every name and text a replay holds must be).
+bool validUtf8(std::string_view text);
 
 // FNV-1a 64, for content hashes and checksums.
 uint64_t fnv1a(std::string_view bytes, uint64_t h = 1469598103934665603ULL);

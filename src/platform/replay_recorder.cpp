@@ -59,6 +59,8 @@ void ReplayRecorder::sceneStarting(World& world) {
     replay_.record = world.store().entries();
     if (hooks.started) hooks.started(world, replay_);
     skipReports_ = replay_.input.pendingEvents.size();
+    frames_ = 0;
+    played_ = 0;
     width_ = world.screen().width;
     height_ = world.screen().height;
     recording_ = true;
@@ -66,13 +68,18 @@ void ReplayRecorder::sceneStarting(World& world) {
 
 void ReplayRecorder::frameStarted(World& world, double realSeconds) {
     if (!recording_) return;
-    const uint64_t frame = replay_.frameCount();
-    if (replay_.frameCount() >= Replay::kMaxFrames) {
+    const uint64_t frame = frames_;
+    // Within what a replay may hold (a little inside, so sums rounded another way agree).
+    const double played = played_ + realSeconds;
+    if (frame + 1 > Replay::kMaxFrames || played > Replay::kMaxSeconds - 60 ||
+        static_cast<double>(frame + 1) > played * Replay::kMaxFramesPerSecond + Replay::kSpareFrames - 100) {
         logLine("replay: the run is longer than a replay may hold; its recording stops here");
         finish(world, false);
         return;
     }
     replay_.addStep(realSeconds);
+    ++frames_;
+    played_ = played;
     const auto& events = world.input().frameEvents();
     for (size_t i = skipReports_; i < events.size(); ++i) replay_.reports.push_back({frame, events[i]});
     skipReports_ = 0;
@@ -97,7 +104,24 @@ void ReplayRecorder::finish(World& world, bool ended) {
     replay_.ended = ended;
     if (hooks.outcome) replay_.outcome = hooks.outcome(world, replay_);
     replay_.worldHash = worldHash(world);
+    // A scene that ended by itself is torn down next, and what goes with it may still
+    // count (the recorded run and its replay both take that reading); a run cut short
+    // (the window closed, a replay's frames ran out) stops where it was cut.
+    settling_ = ended;
+    if (!settling_) settle(world);
+}
+
+void ReplayRecorder::sceneUnloaded(World& world) {
+    if (!settling_) return;
+    const ReplayRunHooks& hooks = replayRunHooks();
+    if (hooks.outcome) replay_.outcome = hooks.outcome(world, replay_);
+    settle(world);
+}
+
+void ReplayRecorder::settle(World& world) {
+    settling_ = false;
     ++runs_;
+    const ReplayRunHooks& hooks = replayRunHooks();
     if (!playback_ && hooks.finished) hooks.finished(world, replay_);
 }
 

@@ -24,7 +24,10 @@ struct ReplayRunHooks {
     std::function<uint64_t(World&)> runSeed;
     // Fills in what the game knows of a run as it starts (ship, challenge date).
     std::function<void(World&, Replay&)> started;
-    // The outcome, read while the run's scene is still intact.
+    // The outcome. Read as the run's scene ends, with the scene still intact, and again
+    // once its objects are gone (a diamond still flying to the counter counts as it goes),
+    // with the replay's `outcome` holding the first reading: the second is the run's.
+    // A run cut short (a closed window) is read once, where it was cut.
     std::function<std::vector<ReplayFigure>(World&, const Replay&)> outcome;
     // A recorded run is over (ended or cut short): keep it. Not called for a playback.
     std::function<void(World&, const Replay&)> finished;
@@ -51,14 +54,19 @@ public:
     void frameStarted(World& world, double realSeconds) override;
     void sceneEnding(World& world, bool worldEnding) override;
     void sceneStarting(World& world) override;
+    void sceneUnloaded(World& world) override;
 
 private:
     void finish(World& world, bool ended);
+    void settle(World& world);
     World& world_;
     Replay replay_;
     const Replay* playback_ = nullptr;
     bool recording_ = false;
+    bool settling_ = false;   // the run's scene ended; its figures are final once it is gone
     size_t skipReports_ = 0;  // reports already in the state taken at the start
+    uint64_t frames_ = 0;     // frames recorded so far, counted as they come
+    double played_ = 0;       // and their real time
     int width_ = 0, height_ = 0;
     long long runs_ = 0;
 };

@@ -210,11 +210,14 @@ Object& World::instantiate(const Object& original, std::optional<Vec3> position,
     map.reserve(16);
     Object& root = cloneTree(original, parent, map);
     root.name = original.name + "(Clone)";
-    // References that pointed inside the original now point at the copies.
-    std::sort(map.begin(), map.end());
-    RemapFn remap = [&map](Live* p) -> Live* {
-        auto it = std::lower_bound(map.begin(), map.end(), std::make_pair(p, static_cast<Live*>(nullptr)));
-        return (it != map.end() && it->first == p) ? it->second : p;
+    // References that pointed inside the original now point at the copies. The lookup is
+    // sorted by address, which differs from one process to the next: it finds, and the
+    // copies are visited (and come to life) in creation order, so addresses decide nothing.
+    std::vector<std::pair<Live*, Live*>> lookup = map;
+    std::sort(lookup.begin(), lookup.end());
+    RemapFn remap = [&lookup](Live* p) -> Live* {
+        auto it = std::lower_bound(lookup.begin(), lookup.end(), std::make_pair(p, static_cast<Live*>(nullptr)));
+        return (it != lookup.end() && it->first == p) ? it->second : p;
     };
     for (const auto& [from, to] : map) {
         auto* comp = dynamic_cast<Component*>(to);
@@ -594,6 +597,7 @@ void World::frame(double realSeconds) {
     input_.beginFrame();
 
     double real = std::clamp(realSeconds, 0.0, static_cast<double>(Time::kMaxFrameTime));
+    if (liveClock_ && real > Time::kStallTime) real = Time::kPhysicsStep;
     time_.unscaledDeltaTime = static_cast<float>(real);
     time_.deltaTime = static_cast<float>(real * time_.timeScale);
     time_.realtimeSinceStartup += real;

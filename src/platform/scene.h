@@ -107,6 +107,11 @@ public:
     // ---- the frame ----
     // One frame that took `realSeconds` of real time (capped at 1/3 s).
     void frame(double realSeconds);
+    // The frame times come from a real clock (a window, a page), not from a caller that
+    // chose them: a frame longer than Time::kStallTime is then a stall (a busy page, the
+    // system away) and advances one physics step, so a live run never jumps ahead in one
+    // frame. The recorder keeps the step as taken, so replays play it back unchanged.
+    void setLiveClock(bool on) { liveClock_ = on; }
     void frames(int count, double realSeconds);
     // Called at the start of every frame, before input is read (backends feed input here).
     void setInputHook(std::function<void(World&)> hook) { inputHook_ = std::move(hook); }
@@ -233,6 +238,7 @@ private:
     uint64_t nextSerial_ = 1;
     std::size_t allComponents_ = 0;
     double physicsAccumulator_ = 0;
+    bool liveClock_ = false;
     bool freedThisFrame_ = false;
     Routine::Handle running_;           // the routine executing now, if any
     Component* runningOwner_ = nullptr;

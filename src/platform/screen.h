@@ -33,6 +33,10 @@ struct Application {
     bool quitRequested = false;
     bool focused = true;
     uint64_t contentHash = 0;  // of the content files loaded (replays name what they ran on)
+    // Whether the device keeps the record for good: 1 kept (a browser that promised not to
+    // clear the page's storage), 0 the browser may clear it when space runs short, -1 not
+    // known (not asked yet, or a platform where the record is an ordinary file).
+    int storageKept = -1;
 };
 
 }  // namespace engine

@@ -6,6 +6,8 @@ namespace engine {
 struct Time {
     static constexpr float kPhysicsStep = 0.02f;   // seconds of scaled time per physics step
     static constexpr float kMaxFrameTime = 1.0f / 3.0f;
+    // A frame of a live clock longer than this is a stall, and counts as one physics step.
+    static constexpr float kStallTime = 0.1f;
 
     float timeScale = 1.0f;
     float deltaTime = 0;            // this frame (0.02 inside a physics step)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "platform/data_reader.h"
 #include "platform/log.h"
@@ -364,6 +365,16 @@ void TweenSystem::update(World& world) {
         }
     }
     updating_ = false;
+}
+
+void TweenSystem::sceneUnloaded(World&) {
+    for (uint32_t i = 0; i < slots_.size(); ++i) {
+        if (!slots_[i].active) continue;
+        const Object* o = slots_[i].object.get();
+        if (!o || o->isDestroyed()) release(i);
+    }
+    // Taken from the back: the lowest slot first, as a new system grows them.
+    if (active_ == 0) std::sort(free_.begin(), free_.end(), std::greater<>());
 }
 
 VORSILT_WORLD_MODULE(200, TweenSystem);

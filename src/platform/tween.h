@@ -131,6 +131,10 @@ public:
     int activeCount() const { return active_; }
 
     void update(World& world) override;
+    // The scene's tweens die with its objects, and the slots are handed out again as a new
+    // system would: tweens advance in slot order, so the order of a run's completions must
+    // not depend on what ran before it in the process.
+    void sceneUnloaded(World& world) override;
 
 private:
     struct Tween {

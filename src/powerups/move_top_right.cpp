@@ -4,6 +4,7 @@
 #include "platform/render_model.h"
 #include "platform/scene.h"
 #include "powerups/diamond_icon_rotate.h"
+#include "run/keys.h"
 #include "run/stats.h"
 
 namespace vorsilt {
@@ -22,10 +23,12 @@ void MoveTopRight::onFrame() {
     if ((sprite && !sprite->enabled()) || p.y == MoveLocation.y || p.x == MoveLocation.x) world().destroy(object());
 }
 
-// Also runs when the scene ends with the diamond still in flight: it still counts.
+// Also runs when the scene ends with the diamond still in flight: it still counts, in the
+// record's lifetime count too when the run was recorded before it landed.
 void MoveTopRight::onDestroy() {
     DiamondIconRotate::Animate();
     Stats::diamondsCollected += 1;
+    if (Stats::recorded) store().addInt(keys::diamondscollected, 1);
 }
 
 VORSILT_REGISTER(MoveTopRight);

@@ -6,10 +6,14 @@
 
 #include <sys/wait.h>
 
+#include <cfloat>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "game.h"
 #include "platform/content.h"
@@ -149,6 +153,12 @@ TEST(RunReplays, RunsAtAnyFrameRateReplayExactlyHeadless) {
         EXPECT_GT(figure(r, "score"), 0) << c.name;
         expectReproduced(r, c.name);
     }
+    // On a live clock (the window's, the page's) each stall advances one physics step, and
+    // the run still replays exactly: the recorder keeps the step as taken.
+    const Recorded live = play(21, droppedFrames, 1, 60 * 400, {}, [](World& w) { w.setLiveClock(true); });
+    ASSERT_EQ(live.runs.size(), 1u);
+    for (const auto& steps : live.runs[0].steps) EXPECT_LE(steps.seconds, Time::kStallTime) << "a stall was recorded as a burst";
+    expectReproduced(live.runs[0], "stalls on a live clock");
     const Recorded cut = play(21, at144, 1, 144 * 40);
     EXPECT_FALSE(cut.runs[0].ended) << "a run cut short says so";
 }
@@ -205,6 +215,96 @@ TEST(RunReplays, LaterRunsOfASessionReplayInAFreshWorld) {
     EXPECT_EQ(seeds.size(), 3u) << "every run gets its own seed";
 }
 
+// The simulator's run lines, one JSON object a run.
+std::vector<nlohmann::json> runLines(const std::string& out) {
+    std::vector<nlohmann::json> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) {
+        nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_object() && j.contains("run")) lines.push_back(std::move(j));
+    }
+    return lines;
+}
+
+// Every figure a replay certifies is the run line's.
+void expectFiguresOfRunLine(const std::vector<ReplayFigure>& certified, const nlohmann::json& line,
+                            const std::string& what) {
+    ASSERT_FALSE(certified.empty()) << what;
+    for (const ReplayFigure& f : certified) {
+        const bool kill = f.name.starts_with("kills.");
+        const nlohmann::json& from = kill ? line["kills"] : line;
+        const std::string key = kill ? f.name.substr(6) : f.name;
+        ASSERT_TRUE(from.contains(key)) << what << ": the run line has no " << f.name;
+        EXPECT_EQ(from[key].get<int64_t>(), f.value) << what << ": " << f.name;
+    }
+}
+
+std::string runFile(int run) {
+    char name[32];
+    std::snprintf(name, sizeof name, "run-%06d.vrpl", run);
+    return name;
+}
+
+// A long session of the simulator, as a player's evening is: every run's replay plays
+// again in a fresh world, whatever the runs before it left behind in the process, and
+// certifies the figures of the run line.
+class LongSession : public ::testing::TestWithParam<int> {};
+
+TEST_P(LongSession, EveryRunsReplayReproducesInAFreshWorld) {
+    const int seed = GetParam();
+    const int runs = 30;
+    const fs::path dir = freshDir("session-" + std::to_string(seed));
+    const Result sim = runCli("sim --runs " + std::to_string(runs) + " --seed " + std::to_string(seed) +
+                              " --record-dir " + dir.string());
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    const std::vector<nlohmann::json> lines = runLines(sim.out);
+    ASSERT_EQ(lines.size(), size_t(runs)) << sim.out;
+    for (int run = 0; run < runs; ++run) {
+        const std::string name = runFile(run);
+        const std::string what = "seed " + std::to_string(seed) + ", " + name;
+        Replay r;
+        std::string error;
+        ASSERT_TRUE(readReplayFile((dir / "replays" / name).string(), r, error)) << error;
+        expectReproduced(r, what);
+        expectFiguresOfRunLine(r.outcome, lines[size_t(run)], what);
+    }
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LongSession, ::testing::Values(1, 2, 3, 4));
+
+TEST(RunReplays, AReplayCertifiesTheFiguresOfTheRunLineAndTheRecord) {
+    // Diamonds still flying to the counter when the run ends count as the scene goes: the
+    // replay ends there too, not before they land.
+    const fs::path dir = freshDir("figures");
+    const Result sim = runCli("sim --runs 1 --seed 5 --record-dir " + dir.string());
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    const std::vector<nlohmann::json> lines = runLines(sim.out);
+    ASSERT_EQ(lines.size(), 1u) << sim.out;
+    Replay r;
+    std::string error;
+    ASSERT_TRUE(readReplayFile((dir / "replays" / runFile(0)).string(), r, error)) << error;
+    const replays::Verdict v = replays::verify(r, defaultContentDir());
+    ASSERT_TRUE(v.reproduced()) << v.message;
+    expectFiguresOfRunLine(v.replayed.outcome, lines[0], "seed 5");
+    // The record's lifetime counts, after one run, are that run's.
+    auto store = Store::openSqlite(dir.string());
+    const struct {
+        const char* key;
+        const char* figure;
+    } lifetime[] = {{keys::diamondscollected, "diamondsCollected"},
+                    {keys::enemiesdestroyed, "enemiesDestroyed"},
+                    {keys::powerupscollected, "powerUpsCollected"},
+                    {keys::bulletsfired, "bulletsFired"},
+                    {keys::highscore, "score"}};
+    for (const auto& l : lifetime) EXPECT_EQ(store->getInt(l.key), figure(v.replayed, l.figure)) << l.key;
+    const std::vector<replays::BoardEntry> board = replays::board(*store);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].score, figure(v.replayed, "score"));
+    store.reset();
+    fs::remove_all(dir);
+}
+
 TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
     const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 25);
     ASSERT_EQ(rec.runs.size(), 1u);
@@ -224,7 +324,15 @@ TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
              for (auto& e : r.reports) e.event.position.x *= 0.5f;
          },
          replays::Verdict::Differs, ""},
+        // The finger's reports then fall after the last frame: the file contradicts itself.
         {"frames left out", [](Replay& r) { r.steps.back().count = std::max<uint32_t>(1, r.steps.back().count / 2); },
+         replays::Verdict::Damaged, "after the last frame"},
+        {"frames left out, and their reports",
+         [](Replay& r) {
+             r.steps.back().count = std::max<uint32_t>(1, r.steps.back().count / 2);
+             const uint64_t frames = r.frameCount();
+             std::erase_if(r.reports, [frames](const Replay::Report& e) { return e.frame >= frames; });
+         },
          replays::Verdict::Differs, ""},
     };
     for (const Case& c : cases) {
@@ -235,6 +343,273 @@ TEST(RunReplays, TamperedOrForeignReplaysAreNeverReportedReproduced) {
         EXPECT_EQ(v.kind, c.kind) << c.name << ": " << v.message;
         EXPECT_NE(v.message.find(c.says), std::string::npos) << c.name << ": " << v.message;
     }
+}
+
+TEST(RunReplays, AHostileReplayIsAnsweredAtOnceAsDamaged) {
+    // Each of these once hung the checker (a carry or a time scale that no step brings
+    // down, 200 million frames of no time), aborted it (text that is not UTF-8) or reached
+    // undefined behaviour (clocks and counts at their types' ends). Each is answered
+    // before a frame is played.
+    const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 10);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    const Replay& good = rec.runs[0];
+    const double huge = 1e308;
+    struct Case {
+        const char* name;
+        std::function<void(Replay&)> spoil;
+        const char* says;
+    } cases[] = {
+        {"a physics carry of 1e300", [](Replay& r) { r.physicsCarry = 1e300; }, "carry"},
+        {"a physics carry of 1e9", [](Replay& r) { r.physicsCarry = 1e9; }, "carry"},
+        {"a time scale of FLT_MAX", [](Replay& r) { r.clocks.timeScale = FLT_MAX; }, "time scale"},
+        {"a time scale of 1e12", [](Replay& r) { r.clocks.timeScale = 1e12f; }, "time scale"},
+        {"a frame's step of 1e30", [](Replay& r) { r.clocks.deltaTime = 1e30f; }, "time step"},
+        {"200 million frames of no time",
+         [](Replay& r) {
+             r.steps = {{200'000'000, 0.0}};
+             r.reports.clear();
+         },
+         "too long"},
+        {"5 million frames of no time",
+         [](Replay& r) {
+             r.steps = {{5'000'000, 0.0}};
+             r.reports.clear();
+         },
+         "seconds of play can have"},
+        {"a run of a week",
+         [](Replay& r) {
+             r.steps = {{7 * 86400, 1.0}};
+             r.reports.clear();
+         },
+         "longer than any run"},
+        {"a clock of 1e308", [huge](Replay& r) { r.clocks.time = huge; }, "clock is further"},
+        {"a real-time clock of 1e308", [huge](Replay& r) { r.clocks.realtimeSinceStartup = huge; }, "clock is further"},
+        {"a scene that ran for 1e308 s", [huge](Replay& r) { r.clocks.timeSinceLevelLoad = huge; }, "run before it started"},
+        {"a frame count of INT64_MAX", [](Replay& r) { r.clocks.frameCount = INT64_MAX; }, "count is out of range"},
+        {"a step count of INT64_MAX", [](Replay& r) { r.clocks.physicsStepCount = INT64_MAX; }, "count is out of range"},
+        {"a ship that is not UTF-8", [](Replay& r) { r.ship = "Alph\xe1"; }, "UTF-8"},
+        {"a version that is not UTF-8", [](Replay& r) { r.gameVersion = "\xff\xfe"; }, "UTF-8"},
+        {"a figure's name that is not UTF-8", [](Replay& r) { r.outcome[0].name = "sc\xc0\xafre"; }, "UTF-8"},
+        {"a record key that is not UTF-8", [](Replay& r) { r.record.push_back({"\xed\xa0\x80", StoreValue::ofInt(1)}); }, "UTF-8"},
+    };
+    for (const Case& c : cases) {
+        Replay bad = good;
+        c.spoil(bad);
+        const replays::Verdict v = replays::verify(bad, defaultContentDir());
+        EXPECT_EQ(v.kind, replays::Verdict::Damaged) << c.name << ": " << v.message;
+        EXPECT_NE(v.message.find(c.says), std::string::npos) << c.name << ": " << v.message;
+    }
+}
+
+TEST(RunReplays, TheCheckerAnswersEveryHostileFileWithoutAborting) {
+    const fs::path dir = freshDir("hostile");
+    const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 10);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    std::string error;
+    Replay badShip = rec.runs[0];
+    badShip.ship = "\xff";
+    // A file named in bytes that are not UTF-8 holds a good replay: the run line still prints.
+    const std::string oddName = (dir / "odd-\xff\xfe.vrpl").string();
+    ASSERT_TRUE(writeReplayFile(oddName, rec.runs[0], error)) << error;
+    {
+        std::string bytes = encodeReplay(badShip);  // a reader refuses it; write it as a forger would
+        std::ofstream((dir / "ship.vrpl").string(), std::ios::binary) << bytes;
+        // A huge file of the right magic, and a gigabyte of zeros (sparse: nothing is written).
+        std::ofstream big((dir / "big.vrpl").string(), std::ios::binary);
+        big << "VRPL";
+    }
+    fs::resize_file(dir / "big.vrpl", Replay::kMaxFileBytes + 1);
+    { std::ofstream((dir / "zeros.vrpl").string(), std::ios::binary); }
+    fs::resize_file(dir / "zeros.vrpl", 1ULL << 30);
+    struct Case {
+        std::string file;
+        int status;
+        const char* says;
+    } cases[] = {
+        {oddName, 0, "\"verdict\":\"reproduced\""},
+        {(dir / "ship.vrpl").string(), 1, "UTF-8"},
+        {(dir / "big.vrpl").string(), 1, "more than any run's"},
+        {(dir / "zeros.vrpl").string(), 1, "not a replay"},
+    };
+    for (const Case& c : cases) {
+        const Result r = runCli("replay '" + c.file + "' --json");
+        EXPECT_EQ(r.status, c.status) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.file << "\n" << r.out;
+        EXPECT_NE(r.out.find("\"verdict\""), std::string::npos) << c.file << ": one line of JSON\n" << r.out;
+    }
+    fs::remove_all(dir);
+}
+
+TEST(RunReplays, AReplayWhoseClaimsBreakTheRulesIsNeverCertified) {
+    const Recorded rec = play(5, [](long long) { return 1.0 / 60; }, 1, 60 * 25);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    const Replay& good = rec.runs[0];
+    ASSERT_EQ(good.ship, "Alpha");
+    const std::string date = "2026-12-25";
+    auto setRecord = [](Replay& r, const std::string& key, StoreValue value) {
+        for (auto& e : r.record)
+            if (e.key == key) {
+                e.value = value;
+                return;
+            }
+        r.record.push_back({key, value});
+    };
+    auto daily = [&](Replay& r) {
+        r.daily = date;
+        r.seed = replays::dailySeed(date);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(Replay&)> forge;
+        const char* says;
+    } cases[] = {
+        {"it claims another ship than it flew", [](Replay& r) { r.ship = "Zeta"; }, "ship: it claims Zeta"},
+        {"a ship the record does not own",
+         [&](Replay& r) {
+             setRecord(r, keys::shipskin, StoreValue::ofString("Zeta"));
+             r.ship = "Zeta";
+         },
+         "not owned"},
+        {"no ship of the game",
+         [&](Replay& r) {
+             setRecord(r, keys::shipskin, StoreValue::ofString("Zorg"));
+             r.ship = "Zorg";
+         },
+         "none of the game's ships"},
+        {"another day's challenge", [&](Replay& r) { r.daily = "2027-01-04"; }, "not the challenge of 2027-01-04"},
+        {"a challenge in another ship",
+         [&](Replay& r) {
+             daily(r);
+             setRecord(r, keys::shipskin, StoreValue::ofString("Zeta"));
+             setRecord(r, keys::ownership("Zeta"), StoreValue::ofInt(1));
+             r.ship = "Zeta";
+         },
+         "flown in Alpha"},
+        {"a challenge with upgrades",
+         [&](Replay& r) {
+             daily(r);
+             setRecord(r, keys::upgradeLevel("Spinners"), StoreValue::ofInt(2));
+             setRecord(r, keys::powerUpOdds("Spinners"), StoreValue::ofInt(2));
+         },
+         "without upgrades"},
+        {"a challenge not yet played",
+         [&](Replay& r) {
+             r.daily = "2099-01-01";
+             r.seed = replays::dailySeed(r.daily);
+         },
+         "has not been played yet"},
+        {"drop odds of 100", [&](Replay& r) { setRecord(r, keys::powerUpOdds("Spinners"), StoreValue::ofInt(100)); },
+         "SpinnersPowerUpOdds is 100"},
+        {"odds above the level's",
+         [&](Replay& r) {
+             setRecord(r, keys::upgradeLevel("Darters"), StoreValue::ofInt(1));
+             setRecord(r, keys::powerUpOdds("Darters"), StoreValue::ofInt(10));
+         },
+         "level 1 gives 5"},
+        {"an upgrade level past the last",
+         [&](Replay& r) { setRecord(r, keys::upgradeLevel("Darters"), StoreValue::ofInt(9)); }, "levels go from 0 to 5"},
+        {"a level below nothing",
+         [&](Replay& r) { setRecord(r, keys::upgradeLevel("Darters"), StoreValue::ofInt(-1)); }, "levels go from 0"},
+        {"an upgrade the workshop does not sell",
+         [&](Replay& r) { setRecord(r, "MothershipsPowerUpOdds", StoreValue::ofInt(5)); }, "no upgrade the workshop sells"},
+        {"odds as text", [&](Replay& r) { setRecord(r, keys::powerUpOdds("Darters"), StoreValue::ofString("5")); },
+         "not a whole number"},
+    };
+    for (const Case& c : cases) {
+        Replay forged = good;
+        c.forge(forged);
+        const replays::Verdict v = replays::verify(forged, defaultContentDir());
+        EXPECT_EQ(v.kind, replays::Verdict::Differs) << c.name << ": " << v.message;
+        EXPECT_NE(v.message.find("breaks the game's rules"), std::string::npos) << c.name << ": " << v.message;
+        EXPECT_NE(v.message.find(c.says), std::string::npos) << c.name << ": " << v.message;
+    }
+    // What a player can have: bought upgrades at the odds the workshop gives, an owned ship.
+    Replay upgraded = good;
+    setRecord(upgraded, keys::upgradeLevel("Darters"), StoreValue::ofInt(5));
+    setRecord(upgraded, keys::powerUpOdds("Darters"), StoreValue::ofInt(25));
+    EXPECT_EQ(replays::ruleBreak(upgraded), "");
+    const replays::Verdict v = replays::verify(good, defaultContentDir());
+    ASSERT_TRUE(v.reproduced()) << v.message;
+    EXPECT_EQ(v.certified.ship, "Alpha");
+    EXPECT_EQ(v.certified.daily, "");
+    EXPECT_EQ(v.certified.score, figure(good, "score"));
+    EXPECT_EQ(v.certified.timeLived, figure(good, "timeLived"));
+    EXPECT_EQ(v.certified.diamondsCollected, figure(good, "diamondsCollected"));
+    EXPECT_EQ(v.certified.frames, good.frameCount());
+    EXPECT_EQ(v.certified.figures, good.outcome);
+}
+
+TEST(RunReplays, AForgedBoardEntryIsNeverMarkedVerified) {
+    // Two sessions: this player's three runs, and another player's run.
+    const fs::path dir = freshDir("forged"), other = freshDir("forged-other");
+    ASSERT_EQ(runCli("sim --runs 3 --seed 5 --record-dir " + dir.string()).status, 0);
+    ASSERT_EQ(runCli("sim --runs 1 --seed 9 --ship Zeta --record-dir " + other.string()).status, 0);
+    std::vector<replays::BoardEntry> honest;
+    {
+        auto store = Store::openSqlite(dir.string());
+        honest = replays::board(*store);
+    }
+    ASSERT_EQ(honest.size(), 3u);
+    for (auto& e : honest) {
+        ASSERT_EQ(e.check, replays::BoardEntry::Verified) << e.why;
+        e.check = replays::BoardEntry::Unchecked;
+    }
+    ASSERT_NE(honest[0].score, honest[1].score);
+    const fs::path folder = dir / "replays";
+    fs::copy_file(folder / honest[0].replay, dir / "kept.vrpl");
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<replays::BoardEntry>&)> forge;
+        std::vector<replays::BoardEntry::Check> marks;
+        const char* says;  // in the first failed entry's reason
+    } cases[] = {
+        {"honest", [](auto&) {}, {replays::BoardEntry::Verified, replays::BoardEntry::Verified, replays::BoardEntry::Verified}, ""},
+        {"a score edited", [](auto& b) { b[0].score = 999999; },
+         {replays::BoardEntry::Failed, replays::BoardEntry::Verified, replays::BoardEntry::Verified},
+         "score: the board shows 999999"},
+        {"two replays swapped", [](auto& b) { std::swap(b[0].replay, b[1].replay); },
+         {replays::BoardEntry::Failed, replays::BoardEntry::Failed, replays::BoardEntry::Verified}, "score: the board shows"},
+        {"another ship shown", [](auto& b) { b[1].ship = "Zeta"; },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Failed, replays::BoardEntry::Verified}, "ship: the board shows Zeta"},
+        {"shown as a daily run", [](auto& b) { b[2].daily = "2026-12-25"; },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Verified, replays::BoardEntry::Failed}, "daily: the board shows the challenge"},
+        {"another player's replay copied in",
+         [&](auto& b) { fs::copy_file(other / "replays" / "run-000000.vrpl", folder / b[0].replay, fs::copy_options::overwrite_existing); },
+         {replays::BoardEntry::Failed, replays::BoardEntry::Verified, replays::BoardEntry::Verified}, ""},
+        {"one replay behind two scores",
+         [](auto& b) {
+             b[1].replay = b[0].replay;
+             b[1].ship = b[0].ship;
+         },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Failed, replays::BoardEntry::Verified}, "score"},
+        {"a replay gone", [&](auto& b) { fs::remove(folder / b[2].replay); },
+         {replays::BoardEntry::Verified, replays::BoardEntry::Verified, replays::BoardEntry::Failed}, "cannot be read"},
+    };
+    for (const Case& c : cases) {
+        fs::copy_file(dir / "kept.vrpl", folder / honest[0].replay, fs::copy_options::overwrite_existing);
+        std::vector<replays::BoardEntry> forged = honest;
+        std::string kept2 = (folder / honest[2].replay).string() + ".kept";
+        fs::copy_file(folder / honest[2].replay, kept2, fs::copy_options::overwrite_existing);
+        c.forge(forged);
+        auto store = Store::openSqlite(dir.string());
+        replays::setBoard(*store, forged);
+        LogCapture quiet;
+        EXPECT_EQ(replays::checkBoard(*store, defaultContentDir()), 3) << c.name;
+        const std::vector<replays::BoardEntry> marked = replays::board(*store);
+        ASSERT_EQ(marked.size(), 3u) << c.name;
+        bool saidWhy = false;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(marked[i].check, c.marks[i]) << c.name << ", entry " << i << ": " << marked[i].why;
+            if (marked[i].check == replays::BoardEntry::Failed && !saidWhy) {
+                saidWhy = true;
+                EXPECT_NE(marked[i].why.find(c.says), std::string::npos) << c.name << ": " << marked[i].why;
+            }
+        }
+        store.reset();
+        fs::rename(kept2, folder / honest[2].replay);
+    }
+    fs::remove_all(dir);
+    fs::remove_all(other);
 }
 
 TEST(RunReplays, TheReplayCommandExitsZeroOnlyWhenTheRunIsReproduced) {
@@ -270,6 +645,26 @@ TEST(RunReplays, TheReplayCommandExitsZeroOnlyWhenTheRunIsReproduced) {
         const Result r = runCli("replay " + (dir / c.file).string() + " --json");
         EXPECT_EQ(r.status == 0, c.zero) << c.file << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.file << "\n" << r.out;
+    }
+    // Given what a board shows beside the replay, it certifies exactly that or fails.
+    const std::string good = "replay " + (dir / "good.vrpl").string() + " --json";
+    const std::string score = std::to_string(figure(rec.runs[0], "score"));
+    const struct {
+        std::string claims;
+        int status;
+        const char* says;
+    } claims[] = {
+        // This run was cut short: no board entry.
+        {" --claim-score " + score + " --claim-ship Alpha --claim-daily ordinary", 3, "cut short"},
+        {" --claim-score 999999 --claim-ship Alpha --claim-daily ordinary", 3, "score: the board shows 999999"},
+        {" --claim-score " + score + " --claim-ship Mu --claim-daily ordinary", 3, "ship: the board shows Mu"},
+        {" --claim-score " + score + " --claim-ship Alpha --claim-daily 2026-12-25", 3, "daily: the board shows"},
+        {" --claim-score " + score, 2, "go together"},
+    };
+    for (const auto& c : claims) {
+        const Result r = runCli(good + c.claims);
+        EXPECT_EQ(r.status, c.status) << c.claims << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.says), std::string::npos) << c.claims << "\n" << r.out;
     }
     fs::remove_all(dir);
 }

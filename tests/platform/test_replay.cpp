@@ -2,6 +2,7 @@
 // refused with a clear reason, never a crash or an allocation its counts ask for.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -147,6 +148,38 @@ TEST(ReplayFile, ASessionStateNoGameCouldHaveIsRefused) {
         EXPECT_FALSE(decodeReplay(encodeReplay(r), out, error)) << c.name;
         EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
     }
+}
+
+TEST(ReplayFile, AFloodOfOneByteReportsIsRefusedBeforeItTakesMemory) {
+    // Each report takes some 56 bytes in memory: a file of one-byte reports could ask for
+    // fifty times its size. A replay may take at most kMemoryPerByte times its file.
+    Replay r = sample();
+    r.reports.clear();
+    r.steps = {{1000, 1.0 / 60}};
+    for (uint64_t i = 0; i < 200'000; ++i) r.reports.push_back({i % 1000 / 2 * 2, {Input::Event::CancelAll, 0, {}, {}}});
+    std::sort(r.reports.begin(), r.reports.end(), [](const auto& a, const auto& b) { return a.frame < b.frame; });
+    const std::string bytes = encodeReplay(r);
+    Replay out;
+    std::string error;
+    EXPECT_FALSE(decodeReplay(bytes, out, error));
+    EXPECT_NE(error.find("count of input reports"), std::string::npos) << error;
+    // A real drag, a touch a frame, stays well inside.
+    r.reports.clear();
+    for (uint64_t i = 0; i < 1000; ++i)
+        r.reports.push_back({i, {Input::Event::Move, 0, {100.0f + float(i % 7), 300.0f - float(i % 5)}, {}}});
+    EXPECT_TRUE(decodeReplay(encodeReplay(r), out, error)) << error;
+}
+
+TEST(ReplayFile, NamesAndTextsMustBeUtf8) {
+    struct Case {
+        const char* text;
+        bool valid;
+    } cases[] = {
+        {"", true}, {"Alpha", true}, {"h\xc3\xa9llo", true}, {"\xe2\x82\xac", true}, {"\xf0\x9f\x9a\x80", true},
+        {"\xff", false}, {"\xc3", false}, {"\xc0\xaf", false} /* overlong */, {"\xed\xa0\x80", false} /* surrogate */,
+        {"\xf4\x90\x80\x80", false} /* past U+10FFFF */, {"a\x80", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(validUtf8(c.text), c.valid) << c.text;
 }
 
 TEST(ReplayFile, EveryCutOfAGoodFileIsRefused) {

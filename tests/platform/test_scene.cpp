@@ -165,6 +165,28 @@ TEST_F(SceneTest, PhysicsStepsFollowTheTimeScale) {
     }
 }
 
+TEST_F(SceneTest, ALiveClocksStallAdvancesOneStepAndOtherLongFramesAreCapped) {
+    struct Case {
+        bool live;
+        double frame;
+        float advanced;   // unscaled seconds the frame counts
+        long long steps;  // physics steps it runs
+    } cases[] = {
+        {false, 0.05, 0.05f, 2},  {false, 0.5, Time::kMaxFrameTime, 16},
+        {true, 0.05, 0.05f, 2},   {true, 0.1, 0.1f, 5},
+        {true, 0.15, Time::kPhysicsStep, 1}, {true, 0.5, Time::kPhysicsStep, 1}, {true, 30, Time::kPhysicsStep, 1},
+    };
+    for (const Case& c : cases) {
+        World w;
+        w.setLiveClock(c.live);
+        w.frame(0);
+        const long long before = w.time().physicsStepCount;
+        w.frame(c.frame);
+        EXPECT_FLOAT_EQ(w.time().unscaledDeltaTime, c.advanced) << c.live << " " << c.frame;
+        EXPECT_EQ(w.time().physicsStepCount - before, c.steps) << c.live << " " << c.frame;
+    }
+}
+
 TEST_F(SceneTest, RoutinesWaitInScaledOrRealTime) {
     World w;
     auto& scaled = w.createObject("S").addComponent<Waiter>();

@@ -192,7 +192,7 @@ TEST(ScoresBoardCheck, AProcessCheckMarksTheEntryByHowItEnds) {
     replays::setBoard(store, entries);
     LogCapture quiet;
     replays::Viewer viewer = replays::processViewer(program.string(), "content");
-    for (const Case& c : cases) viewer.check((dir / c.file).string(), c.file);
+    for (const replays::BoardEntry& e : entries) viewer.check((dir / e.replay).string(), e);
     while (viewer.poll(store) > 0) std::this_thread::yield();
     const auto board = replays::board(store);
     ASSERT_EQ(board.size(), std::size(cases));

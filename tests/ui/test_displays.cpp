@@ -27,6 +27,7 @@
 #include "ui/display_high_time.h"
 #include "ui/display_record_stat.h"
 #include "ui/display_seconds_played.h"
+#include "ui/display_storage_kept.h"
 #include "ui/display_version.h"
 #include "ui/tips_and_tricks.h"
 
@@ -194,6 +195,18 @@ TEST_F(DisplaysTest, VersionLabelPrefixesTheApplicationsVersion) {
     world.app().version = "1.4.2";
     auto& v = label<DisplayVersion>("version");
     EXPECT_EQ(textOf(v), "v1.4.2");
+}
+
+TEST_F(DisplaysTest, StorageRowSaysWhetherTheDeviceKeepsProgressAndFollowsALateAnswer) {
+    auto& row = label<DisplayStorageKept>("designed");
+    world.frame(kStep);
+    EXPECT_EQ(textOf(row), "");  // not known (or a file on the desktop): nothing to say
+    for (const auto& [kept, text] : std::vector<std::pair<int, std::string>>{
+             {0, DisplayStorageKept::kMayClear}, {1, DisplayStorageKept::kKept}, {-1, ""}}) {
+        world.app().storageKept = kept;
+        world.frame(kStep);
+        EXPECT_EQ(textOf(row), text) << kept;
+    }
 }
 
 TEST_F(DisplaysTest, DiamondShopHintHidesWhileTheShopIsOpenAndContrastsOnlyWithBlack) {

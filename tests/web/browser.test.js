@@ -1,7 +1,8 @@
 // The web build in Debian's chromium as a phone, by touch, through the game's test hook
 // (window.vorsilt). One profile plays through in order: menu, run, drag, lift, resume,
 // a second finger, focus lost three ways, a screenshot, a reload, a killed browser, a
-// damaged record, then the phone turned sideways and back. Run with `bash tests/web/run` (it builds the page first).
+// damaged record, then the phone turned sideways and back (tests/web/pwa.test.js: the page as an app
+// a phone keeps; phone.test.js: the phone's own features). Run with `bash tests/web/run` (it builds the page first).
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -77,12 +78,8 @@ test('the page reaches the menu and a touch on Play starts a run', async () => {
 test('a drag moves the ship, lifting the finger pauses, a drag resumes', async () => {
   // What the engine's mixer hands to Web Audio meanwhile: the run's music and shots.
   await b.page.evaluate(() => {
-    const node = vorsiltAudio.node, fill = node.onaudioprocess;
     window.soundPeak = 0;
-    node.onaudioprocess = e => {
-      fill(e);
-      for (const x of e.outputBuffer.getChannelData(0)) window.soundPeak = Math.max(window.soundPeak, Math.abs(x));
-    };
+    vorsiltAudio.tap = mix => { for (const x of mix) window.soundPeak = Math.max(window.soundPeak, Math.abs(x)); };
   });
   const from = await fingerIn();
   const before = await ship();
@@ -250,23 +247,33 @@ test('a damaged record is set aside and a fresh one starts, saying so', async ()
   assert.deepEqual(aside, [1, kept.gamesStarted], 'the damaged rows were not kept aside');
 });
 
-test('turned sideways, the view stays 9:16 inside the page and its buttons follow', async () => {
+test('turned sideways, a card asks for the phone upright and the game waits; upright, the view is 9:16 again', async () => {
   const canvas = () => b.page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();
     return {left: r.left, top: r.top, width: r.width, height: r.height};
   });
-  for (const size of [{width: 844, height: 390}, {width: 390, height: 844}]) {
-    await b.page.setViewportSize(size);
-    // The page checks its size on resize and every 32 frames.
-    await h.frames(b.page, 40);
-    const c = await canvas();
-    const fit = Math.min(size.width, size.height * 9 / 16);
-    assert.ok(Math.abs(c.width - fit) < 1.5 && Math.abs(c.height - fit * 16 / 9) < 1.5, `${JSON.stringify(size)}: ${JSON.stringify(c)}`);
-    assert.ok(Math.abs(c.left + c.width / 2 - size.width / 2) < 1.5, `${JSON.stringify(size)}: not centred ${JSON.stringify(c)}`);
-    const play = h.button(await h.state(b.page), 'Play');
-    assert.ok(play && play.x > c.left && play.x < c.left + c.width && play.y > c.top && play.y < c.top + c.height,
-              `${JSON.stringify(size)}: Play at ${JSON.stringify(play)} outside ${JSON.stringify(c)}`);
-  }
+  const card = () => b.page.evaluate(() => getComputedStyle(document.getElementById('turn')).display !== 'none');
+  await b.page.setViewportSize({width: 844, height: 390});
+  await h.browserFrames(b.page, 5);
+  assert.equal(await card(), true, 'no card in landscape');
+  const away = await h.state(b.page);
+  assert.deepEqual([away.focused, away.paused], [false, true]);
+  await h.browserFrames(b.page, 20);
+  assert.equal((await h.state(b.page)).frame, away.frame, 'the game went on behind the card');
+
+  const size = {width: 390, height: 844};
+  await b.page.setViewportSize(size);
+  // The page checks its size on resize and every 32 frames.
+  await h.frames(b.page, 40);
+  assert.equal(await card(), false, 'the card stays upright');
+  assert.equal((await h.state(b.page)).focused, true);
+  const c = await canvas();
+  const fit = Math.min(size.width, size.height * 9 / 16);
+  assert.ok(Math.abs(c.width - fit) < 1.5 && Math.abs(c.height - fit * 16 / 9) < 1.5, JSON.stringify(c));
+  assert.ok(Math.abs(c.left + c.width / 2 - size.width / 2) < 1.5, `not centred ${JSON.stringify(c)}`);
+  const play = h.button(await h.state(b.page), 'Play');
+  assert.ok(play && play.x > c.left && play.x < c.left + c.width && play.y > c.top && play.y < c.top + c.height,
+            `Play at ${JSON.stringify(play)} outside ${JSON.stringify(c)}`);
 });
 
 // A run played by touch, with a lift and a resume, leaves its replay in the page's record

@@ -156,5 +156,5 @@ function liftOne(page, lifted, staying) {
   }, [lifted, staying]);
 }
 
-module.exports = {startServer, launch, browserPid, newProfile, removeProfiles, state, where, until, frames, browserFrames, touch, tap,
+module.exports = {startServer, launch, chromiumPath, browserArgs, browserPid, newProfile, removeProfiles, state, where, until, frames, browserFrames, touch, tap,
                   slide, liftOne, liftAll, button, focusWays, sendFocus};

@@ -1,4 +1,5 @@
-// Serves the built page (build-web/) over HTTP, gzipped where the browser accepts it.
+// Serves the built page (build-web/) over HTTP, compressed (brotli or gzip) as the browser
+// accepts; files that are gzip already go as they are.
 //   node tests/web/serve.js [--port N] [--host ADDR] [--dir DIR]
 // Also used by the browser test, which starts it on a free port of 127.0.0.1.
 'use strict';
@@ -11,7 +12,20 @@ const zlib = require('zlib');
 const types = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
   '.data': 'application/octet-stream', '.svg': 'image/svg+xml', '.json': 'application/json',
+  '.png': 'image/png', '.webmanifest': 'application/manifest+json', '.gz': 'application/gzip',
 };
+const compressible = ext => !['.gz', '.png'].includes(ext);
+
+// The encoding to send: brotli before gzip, as the request accepts (a q of 0 refuses).
+function encodingFor(header) {
+  const accepted = new Set();
+  for (const part of String(header || '').split(',')) {
+    const [name, ...params] = part.trim().toLowerCase().split(';');
+    const q = params.map(p => p.trim()).find(p => p.startsWith('q='));
+    if (name && !(q && Number(q.slice(2)) === 0)) accepted.add(name);
+  }
+  return accepted.has('br') ? 'br' : accepted.has('gzip') ? 'gzip' : '';
+}
 
 // Only the page's own files, named plainly: no folders, no dot files, no climbing out.
 function fileFor(root, url) {
@@ -22,8 +36,10 @@ function fileFor(root, url) {
   return path.join(root, name);
 }
 
-function serve(root, port, host) {
-  const cache = new Map();  // file -> {mtime, raw, gz}
+// `plain`: no compression at all, as the plainest static server sends files; `only`: that one
+// encoding ('gzip' or 'br') where the browser accepts it (bench/web compares them).
+function serve(root, port, host, {plain = false, only = ''} = {}) {
+  const cache = new Map();  // file -> {mtime, raw, gzip, br}, the compressed forms made when first asked
   const server = http.createServer((req, res) => {
     const file = fileFor(root, req.url);
     let stat;
@@ -35,14 +51,22 @@ function serve(root, port, host) {
     }
     let entry = cache.get(file);
     if (!entry || entry.mtime !== stat.mtimeMs) {
-      const raw = fs.readFileSync(file);
-      entry = {mtime: stat.mtimeMs, raw, gz: zlib.gzipSync(raw, {level: 9})};
+      entry = {mtime: stat.mtimeMs, raw: fs.readFileSync(file)};
       cache.set(file, entry);
     }
-    const gzip = /\bgzip\b/.test(req.headers['accept-encoding'] || '');
-    const body = gzip ? entry.gz : entry.raw;
-    const headers = {'Content-Type': types[path.extname(file)], 'Content-Length': body.length, 'Cache-Control': 'no-cache'};
-    if (gzip) headers['Content-Encoding'] = 'gzip';
+    const ext = path.extname(file);
+    let encoding = !plain && compressible(ext) ? encodingFor(req.headers['accept-encoding']) : '';
+    if (only && encoding) encoding = new RegExp('\\b' + only + '\\b').test(req.headers['accept-encoding']) ? only : '';
+    if (encoding && !entry[encoding]) {
+      entry[encoding] = encoding === 'br'
+        ? zlib.brotliCompressSync(entry.raw, {params: {[zlib.constants.BROTLI_PARAM_QUALITY]: 11,
+                                                       [zlib.constants.BROTLI_PARAM_SIZE_HINT]: entry.raw.length}})
+        : zlib.gzipSync(entry.raw, {level: 9});
+    }
+    const body = encoding ? entry[encoding] : entry.raw;
+    const headers = {'Content-Type': types[ext], 'Content-Length': body.length, 'Cache-Control': 'no-cache',
+                     'Vary': 'Accept-Encoding'};
+    if (encoding) headers['Content-Encoding'] = encoding;
     res.writeHead(200, headers);
     res.end(req.method === 'HEAD' ? undefined : body);
   });
@@ -52,7 +76,7 @@ function serve(root, port, host) {
   });
 }
 
-module.exports = {serve, fileFor};
+module.exports = {serve, fileFor, encodingFor};
 
 if (require.main === module) {
   const args = process.argv.slice(2);

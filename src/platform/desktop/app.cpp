@@ -239,6 +239,9 @@ int Session::run(const ArtLibrary& art) {
     if (options_.playingBack()) {
         player_ = &options_.playback.start(world_);
     } else {
+        // The window's clock: a stalled window advances a run by one step, not a burst.
+        // (A replay plays its recorded steps as they are.)
+        world_.setLiveClock(!options_.fixedStep);
         world_.loadScene(options_.scene);
         world_.frame(0);
     }

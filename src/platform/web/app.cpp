@@ -10,10 +10,12 @@
 #include "platform/audio.h"
 #include "platform/audio_source.h"
 #include "platform/automation.h"
+#include "platform/camera.h"
 #include "platform/focus.h"
 #include "platform/gles/render_system.h"
 #include "platform/gles/renderer.h"
 #include "platform/log.h"
+#include "platform/replay_recorder.h"
 #include "platform/store.h"
 #include "platform/view_fit.h"
 #include "platform/web/page.h"
@@ -60,6 +62,7 @@ public:
     void key(const char* name, bool down);
     void setActive(bool active);
     void resize();
+    void storageKept(int kept) { world_.app().storageKept = kept; }
     void renderAudio(float* out, int frames) { mixer_.render(out, frames); }
     std::string state();
     std::string where(const char* name);
@@ -72,6 +75,7 @@ private:
     Vec2 toPixels(double x, double y) const { return map_.toPixels(static_cast<float>(x), static_cast<float>(y)); }
     void releaseAll();
     void openAudio();
+    void tellPhone();
 
     World& world_;
     gles::Renderer renderer_;
@@ -89,6 +93,9 @@ private:
     double lastMs_ = 0;
     long long frames_ = 0;
     std::string shownScene_;
+    bool runLive_ = false;
+    long long runsEnded_ = 0;
+    int edgeColour_ = -1;
     ReplayPlayer* player_ = nullptr;  // when showing a replay
     ReplayPace pace_;
     int overFrames_ = 0;  // frames shown since the replay ended
@@ -154,6 +161,8 @@ bool Session::start(const ArtLibrary& art, const std::string& scene) {
     Application& app = world_.app();
     app.platform = "web";
     app.focused = true;
+    // The animation frames' clock: a stalled page advances a run by one step, not a burst.
+    if (options_.fixedStep <= 0) world_.setLiveClock(true);
     world_.screen().refreshRate = 60;
     resize();
 
@@ -178,7 +187,7 @@ bool Session::frame(double nowMs) {
         lastMs_ = nowMs - 1000.0 / 60.0;
         resetClock_ = false;
     }
-    // The engine caps a long frame; the clock restart above keeps time away out of it.
+    // The engine takes a stall as one step; the clock restart above keeps time away out of it.
     const double dt = options_.fixedStep > 0 ? options_.fixedStep : std::max(0.0, (nowMs - lastMs_) / 1000.0);
     lastMs_ = nowMs;
     // Opening Web Audio takes a while, and nothing sounds before the player's first touch
@@ -201,10 +210,37 @@ bool Session::frame(double nowMs) {
     ++frames_;
     if (world_.scene().name() != shownScene_) {
         shownScene_ = world_.scene().name();
-        vorsilt_js_scene_shown(shownScene_.c_str());
+        vorsilt_js_scene_shown(shownScene_.c_str(), shownScene_ == replayRunHooks().runScene ? 1 : 0);
     }
+    tellPhone();
     if (frames_ % 600 == 0) pageSyncFiles();  // files written since (replays) reach storage
     return true;
+}
+
+// What the phone hears of the game: whether a run is live (it holds the screen on), the
+// background's colour (it fills the screen's edges around the 9:16 view), and a run that
+// ended by itself (a moment to ask the browser to keep the record).
+void Session::tellPhone() {
+    const auto* recorder = world_.system<ReplayRecorder>();
+    const bool live = !paused_ && recorder && recorder->recording() && world_.timeScale() > 0;
+    if (live != runLive_) {
+        runLive_ = live;
+        vorsilt_js_run_live(live ? 1 : 0);
+    }
+    if (recorder && recorder->runsRecorded() > runsEnded_) {
+        runsEnded_ = recorder->runsRecorded();
+        if (!recorder->recording() && recorder->replay().ended) vorsilt_js_run_finished();
+    }
+    if ((frames_ & 7) != 1) return;
+    if (const Camera* camera = Camera::main(world_)) {
+        const auto byte = [](float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
+        const Color& c = camera->backgroundColor;
+        const int rgb = byte(c.r) << 16 | byte(c.g) << 8 | byte(c.b);
+        if (rgb != edgeColour_) {
+            edgeColour_ = rgb;
+            vorsilt_js_edge_colour(rgb);
+        }
+    }
 }
 
 void Session::openAudio() {
@@ -305,6 +341,10 @@ void Session::setActive(bool on) {
             return;
         }
         releaseAll();
+        if (runLive_) {
+            runLive_ = false;
+            vorsilt_js_run_live(0);
+        }
         focusLost(world_, mixer_, [this] { system_.presented(); });
         pageSyncFiles();
         paused_ = true;
@@ -404,6 +444,10 @@ EMSCRIPTEN_KEEPALIVE void vorsilt_key(const char* name, int down) {
 }
 EMSCRIPTEN_KEEPALIVE void vorsilt_active(int on) {
     if (active) active->setActive(on != 0);
+}
+// What the browser said of its storage: 1 kept for good, 0 it may be cleared.
+EMSCRIPTEN_KEEPALIVE void vorsilt_storage_kept(int kept) {
+    if (active) active->storageKept(kept);
 }
 EMSCRIPTEN_KEEPALIVE void vorsilt_resize() {
     if (active) active->resize();

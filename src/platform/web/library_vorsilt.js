@@ -135,11 +135,83 @@ mergeInto(LibraryManager.library, {
     location.replace(location.pathname + (rest ? '?' + rest : '') + location.hash);
   },
 
-  vorsilt_js_scene_shown: function (name) {
+  vorsilt_js_scene_shown__deps: ['$vorsiltPhone'],
+  vorsilt_js_scene_shown: function (name, run) {
     const scene = UTF8ToString(name);
     if (!(scene in window.vorsilt.shown)) window.vorsilt.shown[scene] = performance.now();
-    const note = document.getElementById('note');
-    if (note) note.remove();
+    if (Module.vorsiltShown) Module.vorsiltShown(scene);  // the shell (index.html)
+    if (run) vorsiltPhone.runStarted();
+  },
+
+  // ---- the phone: screen on, whole screen, the browser keeping the record, vibration ----
+  $vorsiltPhone: {
+    lock: null, live: false, askKeep: false,
+    // Installed on the home screen, the page is already the whole screen.
+    installed: function () {
+      return ['fullscreen', 'standalone'].some(m => window.matchMedia && matchMedia('(display-mode: ' + m + ')').matches);
+    },
+    // The first run of a visit in a browser tab takes the whole screen (the tap on Play is
+    // the gesture a browser asks for), upright where the browser can hold it so.
+    runStarted: function () {
+      if (this.fullscreenAsked || this.installed()) return;
+      this.fullscreenAsked = true;
+      const root = document.documentElement;
+      if (!document.fullscreenEnabled || document.fullscreenElement || !root.requestFullscreen) return;
+      root.requestFullscreen({navigationUI: 'hide'}).then(() => {
+        if (screen.orientation && screen.orientation.lock) screen.orientation.lock('portrait').catch(() => {});
+      }, () => {});
+    },
+    // A screen wake lock while a run is live; the browser lets it go on a hidden page.
+    setLive: function (on) {
+      this.live = on;
+      if (!navigator.wakeLock) return;
+      if (on && !this.lock) {
+        const asked = this.lock = navigator.wakeLock.request('screen').catch(() => null);
+        asked.then(sentinel => {
+          if (this.lock !== asked) { if (sentinel) sentinel.release().catch(() => {}); return; }
+          if (!sentinel) { this.lock = null; return; }
+          this.lock = sentinel;
+          sentinel.addEventListener('release', () => { if (this.lock === sentinel) this.lock = null; });
+        });
+      } else if (!on && this.lock) {
+        const held = this.lock;
+        this.lock = null;
+        Promise.resolve(held).then(sentinel => sentinel && sentinel.release()).catch(() => {});
+      }
+    },
+    held: function () { return !!this.lock && typeof this.lock.release === 'function' && !this.lock.released; },
+    // Whether the browser keeps the page's storage for good, told to the game (Settings shows it).
+    tellKept: function () {
+      if (!navigator.storage || !navigator.storage.persisted) return;
+      navigator.storage.persisted().then(kept => Module._vorsilt_storage_kept(kept ? 1 : 0), () => {});
+    },
+    // Asked once, after the first run that ended by itself, from the player's next gesture.
+    gesture: function () {
+      if (!this.askKeep) return;
+      this.askKeep = false;
+      try { localStorage.setItem('vorsilt.keepAsked', '1'); } catch (e) { /* asked again next time */ }
+      navigator.storage.persist().then(kept => Module._vorsilt_storage_kept(kept ? 1 : 0), () => {});
+    },
+    runFinished: function () {
+      if (!navigator.storage || !navigator.storage.persist) return;
+      let asked = null;
+      try { asked = localStorage.getItem('vorsilt.keepAsked'); } catch (e) { /* no storage: ask */ }
+      if (!asked) this.askKeep = true;
+    },
+  },
+  vorsilt_js_run_live__deps: ['$vorsiltPhone'],
+  vorsilt_js_run_live: function (live) { vorsiltPhone.setLive(live !== 0); },
+  vorsilt_js_run_finished__deps: ['$vorsiltPhone'],
+  vorsilt_js_run_finished: function () { vorsiltPhone.runFinished(); },
+  vorsilt_js_edge_colour: function (rgb) {
+    const colour = '#' + (rgb >>> 0).toString(16).padStart(6, '0');
+    document.documentElement.style.background = colour;
+    document.body.style.background = colour;
+    const meta = document.querySelector('meta[name=theme-color]');
+    if (meta) meta.content = colour;
+  },
+  vorsilt_js_vibrate: function (ms) {
+    if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) { /* no vibration here */ }
   },
 
   vorsilt_js_open: function (target) {
@@ -156,9 +228,20 @@ mergeInto(LibraryManager.library, {
     try {
       const data = FS.readFile(t);
       FS.unlink(t);
+      const name = t.split('/').pop();
+      // A phone's share sheet takes the picture as a file; elsewhere it is a download.
+      if (typeof File === 'function' && navigator.canShare && navigator.share) {
+        const file = new File([data], name, {type: 'image/png'});
+        if (navigator.canShare({files: [file]})) {
+          navigator.share({files: [file]}).catch(e => {
+            if (e.name !== 'AbortError') console.warn('share: the picture was not shared (' + e.name + ')');
+          });
+          return 0;
+        }
+      }
       const a = document.createElement('a');
       a.href = URL.createObjectURL(new Blob([data], {type: 'image/png'}));
-      a.download = t.split('/').pop();
+      a.download = name;
       document.body.appendChild(a);
       a.click();
       a.remove();
@@ -169,8 +252,58 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  // ---- sound: the engine's mixer fills a script processor's buffers ----
-  $vorsiltAudio: {context: null, node: null, buffer: 0},
+  // ---- sound: the engine's mixer, played by an audio worklet (a script processor where
+  // the browser has no worklet) ----
+  $vorsiltAudio: {
+    context: null, node: null, buffer: 0, frames: 1024, started: false,
+    tap: null,  // the browser test listens to what is played
+    // The mixer's next `n` frames, interleaved stereo (a view of the program's memory, valid
+    // until the next call).
+    render: function (n) {
+      Module._vorsilt_audio_render(this.buffer, n);
+      const mix = HEAPF32.subarray(this.buffer >> 2, (this.buffer >> 2) + 2 * n);
+      if (this.tap) this.tap(mix);
+      return mix;
+    },
+    scriptProcessor: function (ctx) {
+      const node = ctx.createScriptProcessor(this.frames, 0, 2);
+      node.onaudioprocess = e => {
+        const out = e.outputBuffer, n = out.length;
+        const mix = this.render(n);
+        const left = out.getChannelData(0), right = out.getChannelData(1);
+        for (let i = 0; i < n; i++) { left[i] = mix[2 * i]; right[i] = mix[2 * i + 1]; }
+      };
+      return node;
+    },
+    // The worklet plays blocks the page sends it and asks for one more as it finishes each,
+    // three blocks ahead (64 ms at 48 kHz); run dry, it plays silence until the next arrives.
+    worklet: `class VorsiltMixer extends AudioWorkletProcessor {
+      constructor() { super(); this.blocks = []; this.at = 0; this.port.onmessage = e => this.blocks.push(e.data); }
+      process(inputs, outputs) {
+        const left = outputs[0][0], right = outputs[0][1] || outputs[0][0];
+        for (let i = 0; i < left.length; i++) {
+          const b = this.blocks[0];
+          if (!b) { left.fill(0, i); right.fill(0, i); break; }
+          left[i] = b[this.at]; right[i] = b[this.at + 1];
+          this.at += 2;
+          if (this.at >= b.length) { this.blocks.shift(); this.at = 0; this.port.postMessage(0); }
+        }
+        return true;
+      }
+    }
+    registerProcessor('vorsilt-mixer', VorsiltMixer);`,
+    startWorklet: function (ctx) {
+      const url = URL.createObjectURL(new Blob([this.worklet], {type: 'text/javascript'}));
+      return ctx.audioWorklet.addModule(url).then(() => {
+        URL.revokeObjectURL(url);
+        const node = new AudioWorkletNode(ctx, 'vorsilt-mixer', {numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [2]});
+        const send = () => { const block = this.render(this.frames).slice(); node.port.postMessage(block, [block.buffer]); };
+        node.port.onmessage = send;
+        for (let k = 0; k < 3; k++) send();
+        return node;
+      });
+    },
+  },
   vorsilt_js_audio_open__deps: ['$vorsiltAudio', 'malloc'],
   vorsilt_js_audio_open: function (rate) {
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -178,20 +311,25 @@ mergeInto(LibraryManager.library, {
     try {
       let ctx;
       try { ctx = new Context({sampleRate: rate, latencyHint: 'interactive'}); } catch (e) { ctx = new Context(); }
-      const frames = 1024;
-      const node = ctx.createScriptProcessor(frames, 0, 2);
-      const buffer = _malloc(frames * 2 * 4);
-      node.onaudioprocess = e => {
-        const out = e.outputBuffer, n = out.length;
-        Module._vorsilt_audio_render(buffer, n);
-        const mix = HEAPF32.subarray(buffer >> 2, (buffer >> 2) + 2 * n);
-        const left = out.getChannelData(0), right = out.getChannelData(1);
-        for (let i = 0; i < n; i++) { left[i] = mix[2 * i]; right[i] = mix[2 * i + 1]; }
-      };
-      node.connect(ctx.destination);
       vorsiltAudio.context = ctx;
-      vorsiltAudio.node = node;
-      vorsiltAudio.buffer = buffer;
+      vorsiltAudio.buffer = _malloc(vorsiltAudio.frames * 2 * 4);
+      ctx.onstatechange = () => { if (ctx.state === 'running') vorsiltAudio.started = true; };
+      if (document.hidden && ctx.state === 'running') ctx.suspend().catch(() => {});
+      const fallback = () => {
+        vorsiltAudio.node = vorsiltAudio.scriptProcessor(ctx);
+        vorsiltAudio.node.connect(ctx.destination);
+      };
+      if (ctx.audioWorklet && typeof AudioWorkletNode === 'function') {
+        vorsiltAudio.startWorklet(ctx).then(node => {
+          vorsiltAudio.node = node;
+          node.connect(ctx.destination);
+        }, e => {
+          console.warn('sound: no audio worklet (' + (e && e.message || e) + '); a script processor plays instead');
+          fallback();
+        });
+      } else {
+        fallback();
+      }
       return 0;
     } catch (e) {
       return 2;
@@ -204,7 +342,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // ---- the page's events ----
-  vorsilt_js_listen__deps: ['$vorsiltAudio'],
+  vorsilt_js_listen__deps: ['$vorsiltAudio', '$vorsiltPhone'],
   vorsilt_js_listen: function () {
     const canvas = Module.canvas;
     const at = (e, phase, send) => {
@@ -236,6 +374,27 @@ mergeInto(LibraryManager.library, {
     };
     for (const name of ['touchend', 'mouseup', 'click', 'keydown'])
       window.addEventListener(name, unlock, {capture: true, passive: true});
+
+    // The system's Back is the game's back key: in a run it opens the pause menu, in the menus
+    // it goes back one level. One history entry of the page's own catches it; browsers count
+    // an entry only when a gesture made it, so it is made (again) at the next touch.
+    let armed = false;
+    const arm = () => {
+      if (armed) return;
+      armed = true;
+      history.pushState({vorsiltBack: true}, '');
+    };
+    window.addEventListener('popstate', () => {
+      if (!armed) return;
+      armed = false;
+      Module.ccall('vorsilt_key', null, ['string', 'number'], ['escape', 1]);
+      // Up two frames later, so the game's frame sees the press.
+      requestAnimationFrame(() => requestAnimationFrame(() => Module.ccall('vorsilt_key', null, ['string', 'number'], ['escape', 0])));
+    });
+    const gesture = () => { arm(); vorsiltPhone.gesture(); };
+    for (const name of ['touchend', 'mouseup', 'keyup'])
+      window.addEventListener(name, gesture, {capture: true, passive: true});
+    vorsiltPhone.tellKept();
     // No scrolling, zooming, selecting or context menu while playing.
     for (const name of ['contextmenu', 'selectstart', 'dragstart', 'gesturestart', 'dblclick'])
       document.addEventListener(name, e => e.preventDefault());
@@ -255,9 +414,23 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('keydown', key(true));
     window.addEventListener('keyup', key(false));
 
-    // Hidden, gone to another page, or without focus: one path, as a window losing focus.
+    // Hidden, gone to another page, without focus, or a phone turned sideways (a card asks
+    // for it upright rather than shrinking the game): one path, as a window losing focus.
+    // Sound stops with it: a hidden page's audio output is suspended, not fed silence.
     let blurred = false, gone = false;
-    const update = () => Module._vorsilt_active(!document.hidden && !blurred && !gone ? 1 : 0);
+    const sideways = window.matchMedia ? matchMedia('(orientation: landscape) and (pointer: coarse)') : null;
+    const turn = document.getElementById('turn');
+    const update = () => {
+      const upright = !(sideways && sideways.matches);
+      if (turn) turn.classList.toggle('shown', !upright);
+      const on = !document.hidden && !blurred && !gone && upright;
+      Module._vorsilt_active(on ? 1 : 0);
+      const ctx = vorsiltAudio.context;
+      if (ctx && document.hidden && ctx.state === 'running') ctx.suspend().catch(() => {});
+      else if (ctx && !document.hidden && ctx.state === 'suspended' && vorsiltAudio.started) ctx.resume().catch(() => {});
+    };
+    if (sideways) sideways.addEventListener('change', update);
+    update();
     document.addEventListener('visibilitychange', update);
     window.addEventListener('pagehide', () => { gone = true; update(); });
     window.addEventListener('pageshow', () => { gone = false; update(); });

@@ -19,6 +19,7 @@
 #include "platform/scene.h"
 #include "platform/replay_recorder.h"
 #include "platform/services/local.h"
+#include "platform/services/services.h"
 #include "platform/services/online.h"
 #include "platform/web/app.h"
 #include "platform/web/http_fetch.h"
@@ -34,6 +35,13 @@ constexpr const char* kRecordDir = "/record";
 constexpr const char* kPicturesDir = "/pictures";
 constexpr const char* kContentDir = "/content";
 constexpr const char* kBakedArt = "/baked/art.bin";  // web/bake_art.cpp made it with the page
+
+// The phone's own vibration (navigator.vibrate, where the browser has it); whether the game
+// vibrates at all is its Vibration switch.
+class WebVibration final : public engine::Vibration {
+public:
+    void vibrate() override { vorsilt_js_vibrate(40); }
+};
 
 // A value of the page's address query.
 std::string query(const char* name, const std::string& fallback) {
@@ -170,6 +178,7 @@ int main() {
 
     // The desktop's services, opening pictures and addresses through the page (launch_web.cpp).
     engine::installLocalServices(*world, {kRecordDir, kPicturesDir});
+    world->services().setVibration(std::make_unique<WebVibration>());
     // Watch reloads the page to show the replay in a world of its own; no check runs in the
     // page, so new entries are checked as the next start begins.
     vorsilt::replays::setViewer({.watch = [](const std::string& path, std::string& why) {

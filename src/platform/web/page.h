@@ -11,7 +11,14 @@ void vorsilt_js_listen();
 void vorsilt_js_sync_files();
 int vorsilt_js_open(const char* target);  // an address in a new tab, or a file as a download
 char* vorsilt_js_query(const char* name);  // a value of the address query (free it), or null
-void vorsilt_js_scene_shown(const char* name);  // the first frame of a scene is on the screen
+void vorsilt_js_scene_shown(const char* name, int run);  // the first frame of a scene is on the screen
+// The phone: a run is live (the screen stays on) or not; the colour at the screen's edges
+// (0xRRGGBB); a run has finished (the browser is asked to keep the record at the next
+// gesture); a short vibration.
+void vorsilt_js_run_live(int live);
+void vorsilt_js_edge_colour(int rgb);
+void vorsilt_js_run_finished();
+void vorsilt_js_vibrate(int ms);
 // The online service: the game server that serves this page (or ''), and the page's origin.
 char* vorsilt_js_server();
 char* vorsilt_js_origin();

@@ -4,8 +4,9 @@
 #
 #   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release && cmake --build build-web
 #
-# (scripts/web does this.) build-web/ then holds index.html, vorsilt.js, vorsilt.wasm and
-# vorsilt.data: the whole page.
+# (scripts/web does this.) build-web/ then holds the whole page: index.html (the shell),
+# vorsilt.js, vorsilt.wasm.gz and vorsilt.data.gz (and their plain forms for browsers that
+# cannot inflate), manifest.webmanifest, the icons and sw.js.
 
 # Header-only libraries come from the machine's own packages; emscripten searches only its
 # sysroot, so copy just those folders in rather than exposing /usr/include.
@@ -84,13 +85,22 @@ set_target_properties(vorsilt_node PROPERTIES SUFFIX ".js")
 
 set(VORSILT_WEB_DIR ${CMAKE_SOURCE_DIR}/src/platform/web)
 # Only the content the game loads (VORSILT_CONTENT_FILES), each at its own path under /content:
-# the page hashes the same content as the other builds.
+# the page hashes the same content as the other builds. It and the baked art are packed by the
+# toolchain's packager, and gzipped beside it; the packager's script runs when the page's shell
+# has the data (tools/web/pack-data.js).
 set(VORSILT_WEB_CONTENT)
-set(VORSILT_WEB_PACK)
 foreach(file ${VORSILT_CONTENT_FILES})
   list(APPEND VORSILT_WEB_CONTENT ${CMAKE_SOURCE_DIR}/content/${file})
-  list(APPEND VORSILT_WEB_PACK "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/content/${file}@/content/${file}")
 endforeach()
+set(VORSILT_WEB_TOOLS ${CMAKE_SOURCE_DIR}/tools/web)
+set(VORSILT_DATA_PRE ${CMAKE_BINARY_DIR}/data-pre.js)
+add_custom_command(OUTPUT ${VORSILT_DATA_PRE} ${CMAKE_BINARY_DIR}/vorsilt.data ${CMAKE_BINARY_DIR}/vorsilt.data.gz
+  COMMAND ${VORSILT_NODE} ${VORSILT_WEB_TOOLS}/pack-data.js ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py
+          ${CMAKE_BINARY_DIR} ${VORSILT_BAKED_ART} ${CMAKE_SOURCE_DIR}/content ${VORSILT_CONTENT_FILES}
+  DEPENDS ${VORSILT_WEB_TOOLS}/pack-data.js ${VORSILT_WEB_CONTENT} ${VORSILT_BAKED_ART}
+  COMMENT "Packing the content and the baked art"
+  VERBATIM)
+add_custom_target(vorsilt_data DEPENDS ${VORSILT_DATA_PRE})
 set(VORSILT_WEB_LINK
   -sENVIRONMENT=web
   -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=2
@@ -98,18 +108,26 @@ set(VORSILT_WEB_LINK
   -sGL_PREINITIALIZED_CONTEXT=1
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB
   -sEXIT_RUNTIME=0
-  -sFILESYSTEM=1 -lidbfs.js
+  -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sEXPORTED_FUNCTIONS=_main,_malloc,_free
-  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,addRunDependency,removeRunDependency
+  -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString,stringToUTF8,lengthBytesUTF8,FS,addRunDependency,removeRunDependency,FS_createPath,FS_createDataFile
   "SHELL:--js-library ${VORSILT_WEB_DIR}/library_vorsilt.js"
-  "SHELL:--pre-js ${VORSILT_WEB_DIR}/pre.js"
-  ${VORSILT_WEB_PACK}
-  # The font comes only as its bake: the page draws from the baked fields.
-  "SHELL:--preload-file ${VORSILT_BAKED_ART}@/baked/art.bin")
+  "SHELL:--pre-js ${VORSILT_DATA_PRE}"
+  "SHELL:--pre-js ${VORSILT_WEB_DIR}/pre.js")
 target_link_options(vorsilt PRIVATE ${VORSILT_WEB_LINK})
 set_target_properties(vorsilt PROPERTIES SUFFIX ".js"
-  LINK_DEPENDS "${VORSILT_WEB_DIR}/library_vorsilt.js;${VORSILT_WEB_DIR}/pre.js;${VORSILT_WEB_CONTENT};${VORSILT_BAKED_ART}")
-add_dependencies(vorsilt vorsilt_baked_art)
-configure_file(${VORSILT_WEB_DIR}/index.html ${CMAKE_BINARY_DIR}/index.html COPYONLY)
-configure_file(${CMAKE_SOURCE_DIR}/dist/vorsilt.svg ${CMAKE_BINARY_DIR}/vorsilt.svg COPYONLY)
-configure_file(${CMAKE_SOURCE_DIR}/dist/privacy.html ${CMAKE_BINARY_DIR}/privacy.html COPYONLY)
+  LINK_DEPENDS "${VORSILT_WEB_DIR}/library_vorsilt.js;${VORSILT_WEB_DIR}/pre.js;${VORSILT_DATA_PRE}")
+add_dependencies(vorsilt vorsilt_data)
+
+# The page around the program: the shell with the files' sizes, the program gzipped, the
+# manifest and icons, and the service worker (Workbox, from tools/web/node_modules, which
+# scripts/setup installs).
+set(VORSILT_PAGE_SOURCES ${VORSILT_WEB_DIR}/index.html ${VORSILT_WEB_DIR}/manifest.webmanifest
+  ${CMAKE_SOURCE_DIR}/dist/vorsilt.svg ${CMAKE_SOURCE_DIR}/dist/vorsilt-maskable.svg ${VORSILT_WEB_TOOLS}/pack-page.js
+  ${VORSILT_WEB_TOOLS}/package-lock.json ${CMAKE_SOURCE_DIR}/dist/privacy.html)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/vorsilt.wasm.gz
+  COMMAND ${VORSILT_NODE} ${VORSILT_WEB_TOOLS}/pack-page.js ${CMAKE_BINARY_DIR} ${VORSILT_WEB_DIR} ${CMAKE_SOURCE_DIR}/dist
+  DEPENDS vorsilt $<TARGET_FILE:vorsilt> ${CMAKE_BINARY_DIR}/vorsilt.data.gz ${VORSILT_PAGE_SOURCES}
+  COMMENT "Finishing the page: icons, manifest, service worker"
+  VERBATIM)
+add_custom_target(vorsilt_page ALL DEPENDS ${CMAKE_BINARY_DIR}/sw.js)
