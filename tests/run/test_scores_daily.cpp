@@ -242,7 +242,7 @@ TEST_F(ScoresAndDaily, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
         watched.push_back(path);
         return true;
     };
-    viewer.check = [](const std::string&, const std::string&) {};  // the window checks in a process
+    viewer.check = [](const std::string&, const replays::BoardEntry&) {};  // the window checks in a process
     replays::setViewer(viewer);
 
     show("Canvas/Scores");
@@ -333,7 +333,7 @@ protected:
             watched.push_back(path);
             return true;
         };
-        viewer.check = [](const std::string&, const std::string&) {};
+        viewer.check = [](const std::string&, const replays::BoardEntry&) {};
         replays::setViewer(viewer);
     }
     void TearDown() override {
