@@ -24,6 +24,8 @@ const std::vector<CommandSpec>& commands() {
         {"check-content", "[DIR|FILE]", 1, "check every scene and template; exit 0 when clean"},
         {"record", "show", 1, "print the stored record as JSON, sorted by key; changes nothing"},
         {"replay", "FILE", 1, "play a replay again headless; exit 0 when it reproduces its run"},
+        {"serve", "", 0, "the online service: players, boards and every run checked by playing it again"},
+        {"verify-worker", "", 0, "(started by serve) check replays read on stdin, one JSON line each"},
     };
     return table;
 }
@@ -66,6 +68,17 @@ const std::vector<OptionSpec>& options() {
         {"replay", "--claim-score", "N", "the score shown beside the replay (a board entry's): certify it or fail"},
         {"replay", "--claim-ship", "SHIP", "the ship shown beside it"},
         {"replay", "--claim-daily", "DATE", "the challenge's date shown beside it, or 'ordinary'"},
+
+        {"serve", "--listen", "ADDR:PORT", "where to listen (default 127.0.0.1:8080; port 0: any free one)"},
+        {"serve", "--database", "URL", "postgresql://... or a SQLite file (default $XDG_DATA_HOME/vorsilt-server/server.db)"},
+        {"serve", "--web", "DIR", "also serve the browser page from DIR on the same origin"},
+        {"serve", "--workers", "N", "processes that check replays (default: one a core)"},
+        {"serve", "--content", "DIR", "check replays against the content in DIR"},
+        {"serve", "--address-rate", "R", "requests a second from one address (default 50; 0: no limit)"},
+        {"serve", "--run-rate", "R", "runs a second from one player (default 0.5; 0: no limit)"},
+
+        {"verify-worker", "--content", "DIR", "check against the content in DIR"},
+        {"verify-worker", "--cpu-seconds", "N", "CPU time one check may take (default 60)"},
     };
     return table;
 }

@@ -61,5 +61,7 @@ int sim(const Args& a);
 int record(const Args& a);
 int play(const Args& a);
 int replay(const Args& a);
+int serve(const Args& a);
+int verifyWorker(const Args& a);
 
 }  // namespace vorsilt::cli

@@ -26,5 +26,7 @@ int main(int argc, char** argv) {
     if (cmd == "sim") return sim(args);
     if (cmd == "record") return record(args);
     if (cmd == "replay") return replay(args);
+    if (cmd == "serve") return serve(args);
+    if (cmd == "verify-worker") return verifyWorker(args);
     return play(args);
 }
