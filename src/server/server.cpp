@@ -168,8 +168,7 @@ public:
         res.set_header("Vary", "Accept-Encoding");
         // The service worker and the page's entry must be fetched fresh to see an update.
         res.set_header("Cache-Control", "no-cache");
-        // The page learns from this that its own origin is a game server (pre.js), and
-        // asks its /healthz; a plain static server is never asked for a path it lacks.
+        // The page learns from this that its own origin is a game server (pre.js).
         res.set_header("X-Vorsilt-Server", "1");
         // Sent through a provider of known length: httplib compresses plain bodies itself
         // (and would compress these twice) but leaves a provider's bytes as they are.

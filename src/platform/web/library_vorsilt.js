@@ -72,7 +72,7 @@ mergeInto(LibraryManager.library, {
       .then(r => r.arrayBuffer().then(b => done(r.status, new Uint8Array(b), '')))
       .catch(e => done(0, new Uint8Array(0), String(e && e.message || e)));
   },
-  // The page's own origin when a game server serves it (pre.js asked its /healthz), or ''.
+  // The page's own origin when a game server serves it (pre.js asked), or ''.
   vorsilt_js_server__deps: ['$stringToNewUTF8'],
   vorsilt_js_server: function () {
     return stringToNewUTF8(Module.vorsiltServer || '');

@@ -3,20 +3,17 @@
 
 Module.vorsiltQuery = Object.fromEntries(new URLSearchParams(location.search));
 
-// Is this page served by a game server (`vorsilt serve --web`)? Asked while the program
-// downloads: the page's own address, whose answer from a game server carries the header
-// X-Vorsilt-Server, then that server's /healthz. A plain static server is never asked for
-// a path it lacks (a 404 would be an error in the console), and the game plays offline.
-// A `?server=` address is taken as it is (main.cpp) and a replay needs none.
-// Offline (an installed page with no network) nothing is asked either.
+// Is this page served by a game server (`vorsilt serve --web`)? Its answers carry the header
+// X-Vorsilt-Server. Asked while the program downloads, of the page's own address: once the
+// page is installed its service worker answers from the copy it keeps (headers and all), so
+// the question never fails offline, and a plain static server is never asked for a path it
+// lacks (a 404 or a failed request would be an error in the console). A `?server=` address
+// is taken as it is (main.cpp) and a replay needs none.
 var vorsiltServerAsked = (typeof fetch !== 'function' || !/^https?:$/.test(location.protocol) ||
-                          navigator.onLine === false || Module.vorsiltQuery.server || Module.vorsiltQuery.replay)
+                          Module.vorsiltQuery.server || Module.vorsiltQuery.replay)
   ? Promise.resolve(false)
   : Promise.race([
-      fetch(location.pathname, {method: 'HEAD', cache: 'no-store', credentials: 'omit'})
-        .then(r => r.headers.has('X-Vorsilt-Server')
-          ? fetch('/healthz', {cache: 'no-store', credentials: 'omit'}).then(h => h.ok) : false)
-        .catch(() => false),
+      fetch(location.pathname, {credentials: 'omit'}).then(r => r.headers.has('X-Vorsilt-Server'), () => false),
       new Promise(done => setTimeout(() => done(false), 1500)),
     ]);
 Module.canvas = Module.canvas || document.getElementById('canvas');

@@ -23,7 +23,7 @@ vorsilt_glob(WEB_ENGINE_SOURCES src/platform/*.cpp)
 list(FILTER WEB_ENGINE_SOURCES EXCLUDE REGEX "src/platform/(desktop|web)/|src/platform/(store_sqlite|services/launch).cpp")
 vorsilt_glob(WEB_GAME_SOURCES src/run/*.cpp src/enemies/*.cpp src/powerups/*.cpp src/progression/*.cpp src/ui/*.cpp)
 vorsilt_glob(WEB_FRONT_SOURCES src/platform/web/*.cpp)
-list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/(bake_art|node_store).cpp")
+list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/(bake_art|node_store|node_serve).cpp")
 
 # The atlas and the font's fields are made when the page is built, not when it starts
 # (web/bake_art.cpp, gles/baked_art.h): node runs the baker, compiled like the page, and
@@ -75,8 +75,10 @@ target_compile_definitions(vorsilt PRIVATE VORSILT_SOURCE_DIR="")
 # on the machine's own files: CI plays runs in it and checks their replays natively, and the
 # other way round (tests/cross_build/run). Its record is in memory (node_store.cpp).
 vorsilt_glob(NODE_APP_SOURCES src/app/*.cpp)
+# The server (src/server/) is the native program's: node_serve.cpp stands in for serve.cpp.
+list(FILTER NODE_APP_SOURCES EXCLUDE REGEX "src/app/serve.cpp")
 add_executable(vorsilt_node src/game.cpp ${NODE_APP_SOURCES}
-  src/platform/services/launch.cpp src/platform/web/node_store.cpp)
+  src/platform/services/launch.cpp src/platform/web/node_store.cpp src/platform/web/node_serve.cpp)
 target_link_libraries(vorsilt_node PRIVATE vorsilt_web_core)
 target_compile_definitions(vorsilt_node PRIVATE VORSILT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_options(vorsilt_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
