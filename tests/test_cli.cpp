@@ -10,28 +10,12 @@
 
 #include <string>
 
+#include "cli_run.h"
 #include "platform/store.h"
 
 namespace {
-
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result run(const std::string& args) {
-    Result r;
-    std::string cmd = std::string(VORSILT_BINARY) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
+using clirun::Result;
+using clirun::run;
 }  // namespace
 
 TEST(Cli, ShippedContentIsClean) {

@@ -26,6 +26,7 @@ const std::vector<CommandSpec>& commands() {
         {"replay", "FILE", 1, "play a replay again headless; exit 0 when it reproduces its run"},
         {"serve", "", 0, "the online service: players, boards and every run checked by playing it again"},
         {"verify-worker", "", 0, "(started by serve) check replays read on stdin, one JSON line each"},
+        {"balance", "", 0, "play the bot through every ship and upgrade level; write a page of plots and the figures"},
     };
     return table;
 }
@@ -52,6 +53,7 @@ const std::vector<OptionSpec>& options() {
         {"sim", "--max-seconds", "T", "end a run after T simulated seconds (default 900)"},
         {"sim", "--bot", "NAME", "the simulated player"},
         {"sim", "--ship", "NAME", "own and select this ship before the first run"},
+        {"sim", "--upgrades", "L", "every drop-odds upgrade at level L (0-5) before the first run"},
         {"sim", "--json", "", "one JSON line per run (the default)"},
         {"sim", "--verbose", "", "let the game's log lines through"},
         {"sim", "--content", "DIR", "load content from DIR"},
@@ -64,6 +66,15 @@ const std::vector<OptionSpec>& options() {
         {"record", "--record-dir", "DIR", "the record's folder"},
 
         {"replay", "--json", "", "print the run line on one line"},
+
+        {"balance", "--runs", "N", "runs a ship and a level (default 200)"},
+        {"balance", "--seed", "S", "seed of every worker's runs (default 1)"},
+        {"balance", "--ship", "NAME", "this ship only"},
+        {"balance", "--all-ships", "", "every ship (the default)"},
+        {"balance", "--out", "DIR", "write balance.html and balance.json into DIR (default balance)"},
+        {"balance", "--jobs", "N", "worker processes at once (default: one a core)"},
+        {"balance", "--max-seconds", "T", "end a run after T simulated seconds (default 900); such runs are flagged"},
+        {"balance", "--content", "DIR", "load content from DIR"},
         {"replay", "--content", "DIR", "re-simulate with content from DIR"},
         {"replay", "--claim-score", "N", "the score shown beside the replay (a board entry's): certify it or fail"},
         {"replay", "--claim-ship", "SHIP", "the ship shown beside it"},

@@ -63,5 +63,6 @@ int play(const Args& a);
 int replay(const Args& a);
 int serve(const Args& a);
 int verifyWorker(const Args& a);
+int balance(const Args& a);
 
 }  // namespace vorsilt::cli

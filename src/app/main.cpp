@@ -28,5 +28,6 @@ int main(int argc, char** argv) {
     if (cmd == "replay") return replay(args);
     if (cmd == "serve") return serve(args);
     if (cmd == "verify-worker") return verifyWorker(args);
+    if (cmd == "balance") return balance(args);
     return play(args);
 }

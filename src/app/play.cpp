@@ -23,6 +23,7 @@
 #ifdef VORSILT_HAVE_DESKTOP
 #include "platform/desktop/app.h"
 #include "platform/desktop/http_client.h"
+#include "platform/gles/baked_art.h"
 #endif
 
 namespace vorsilt::cli {
@@ -67,6 +68,7 @@ int watchReplay(const Args& a) {
     engine::desktop::RunOptions run;
     run.frames = frames;  // window frames, whatever the replay's pace
     run.screenshot = a.get("--screenshot");
+    run.bakedArt = engine::gles::BakedArt::searchPaths();
     run.playback.start = [&](engine::World& w) -> engine::ReplayPlayer& {
         player = std::make_unique<engine::ReplayPlayer>(w, replay);
         return *player;
@@ -122,6 +124,7 @@ int play(const Args& a) {
     run.scene = a.get("--scene", kFirstScene);
     run.frames = frames;
     run.screenshot = a.get("--screenshot");
+    run.bakedArt = engine::gles::BakedArt::searchPaths();
     if (a.has("--touch-script")) {
         std::string error;
         if (!run.script.load(a.get("--touch-script"), &error)) {

@@ -10,10 +10,21 @@
 
 #include "app/cli.h"
 #include "game.h"
+#ifdef VORSILT_HAVE_SERVER
 #include "server/server.h"
 #include "server/verifier.h"
+#endif
 
 namespace vorsilt::cli {
+
+#ifndef VORSILT_HAVE_SERVER
+// The builds compiled like the page (node's simulator) carry no server.
+int serve(const Args&) {
+    std::fprintf(stderr, "vorsilt serve: this build has no server; use the native vorsilt\n");
+    return 1;
+}
+int verifyWorker(const Args& a) { return serve(a); }
+#else
 
 namespace {
 
@@ -96,5 +107,7 @@ int verifyWorker(const Args& a) {
     if (!intOption(a, "--cpu-seconds", 1, 3600, cpu, error)) return badUsage("verify-worker", error);
     return server::verifyWorker(a.get("--content", defaultContentDir()), static_cast<int>(cpu));
 }
+
+#endif
 
 }  // namespace vorsilt::cli

@@ -14,6 +14,8 @@
 #include "platform/services/submissions.h"
 #include "platform/store.h"
 #include "powerups/player_ship_manager.h"
+#include "powerups/power_up_manager.h"
+#include "progression/shop_item_upgrade.h"
 #include "run/keys.h"
 #include "run/run_replays.h"
 #include "run/tags.h"
@@ -79,6 +81,9 @@ int sim(const Args& a) {
         !intOption(a, "--seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), seed,
                    error) ||
         !numberOption(a, "--max-seconds", 0.001, 1e9, maxSeconds, error))
+        return badUsage("sim", error);
+    long long upgrades = -1;
+    if (a.has("--upgrades") && !intOption(a, "--upgrades", 0, ShopItemUpgrade::kMaxLevel, upgrades, error))
         return badUsage("sim", error);
     const std::string ship = a.get("--ship");
     if (a.has("--ship") && !PlayerShipManager::isShip(ship)) {
@@ -148,6 +153,18 @@ int sim(const Args& a) {
         for (const auto& n : simDriverNames()) known += (known.empty() ? "" : ", ") + n;
         std::fprintf(stderr, "vorsilt sim: no simulated player '%s' (known: %s)\n", botName.c_str(), known.c_str());
         return 2;
+    }
+    // Every drop-odds upgrade at one level, as buying them in the workshop leaves the record.
+    if (upgrades >= 0) {
+        if (!daily.empty()) {
+            std::fprintf(stderr, "vorsilt sim: the daily challenge is flown without upgrades; --upgrades cannot change it\n");
+            return 2;
+        }
+        for (const std::string& kind : PowerUpManager::oddsKinds()) {
+            world.store().setInt(keys::upgradeLevel(kind), static_cast<int>(upgrades));
+            world.store().setInt(keys::powerUpOdds(kind),
+                                 static_cast<int>(upgrades) * (PowerUpManager::getMaxOdds(kind) / ShopItemUpgrade::kMaxLevel));
+        }
     }
     // The chosen ship, as the workshop leaves the record after buying and selecting it.
     if (!ship.empty()) {

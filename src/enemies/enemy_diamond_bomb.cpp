@@ -4,6 +4,7 @@
 #include "platform/physics.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
+#include "powerups/power_up_manager.h"
 #include "run/keys.h"
 #include "run/tags.h"
 
@@ -22,8 +23,8 @@ void EnemyDiamondBomb::onStart() {
 
 void EnemyDiamondBomb::onTriggerEnter(engine::Collider& other) {
     if (!other.object().compareTag(tags::PlayerBullets)) return;
-    // Drawn as 0..99 against draw <= odds: odds of 0 still pay one hit in a hundred.
-    if (random().range(0, 100) > percentChanceDiamond) return;
+    // The drops' own draw: odds of 0 still pay one hit in a hundred.
+    if (!PowerUpManager::oddsPay(percentChanceDiamond, random().range(0, PowerUpManager::kOddsDraws))) return;
     const engine::Object* diamond = Diamond.get();
     if (!diamond) return;
     const engine::Vec3 here = object().position();

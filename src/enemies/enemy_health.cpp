@@ -28,6 +28,10 @@ namespace {
 constexpr const char* kInnerCircle = "innercircle";
 constexpr const char* kParticles = "Particles";
 constexpr float kGoneAlpha = 0.0001f;
+// A dying enemy's fading ghost swells towards this many times its size at death, and no
+// further: swelling by a share of its present size every frame, it grew some sixty times
+// over before it had faded, a veil over a third of the screen.
+constexpr float kGhostSwell = 1.5f;
 
 void dropShieldOf(engine::Object& other, bool droneShield) {
     if (droneShield) {
@@ -279,19 +283,27 @@ void EnemyHealth::DeathAnim() {
         }
         body->color = engine::lerp(body->color, engine::Color::clear(), std::min(1.0f, 8 * dt));
         engine::Object& b = body->object();
-        b.setLocalScale(engine::lerp(b.localScale(), b.localScale() * 2.0f, std::min(1.0f, 4 * dt)));
+        if (ghostFrom_.empty()) ghostFrom_.push_back(b.localScale());
+        b.setLocalScale(engine::lerp(b.localScale(), ghostFrom_[0] * kGhostSwell, std::min(1.0f, 4 * dt)));
         if (body->color.a <= kGoneAlpha) world().destroy(object());
         return;
     }
     engine::Object* group = parent.get();
     if (!group) return;
     bool faded = numChildren <= 0;
+    if (ghostFrom_.empty())
+        for (int i = 0; i < numChildren; ++i) {
+            engine::Object* c = groupChild(i);
+            ghostFrom_.push_back(c ? c->localScale() : engine::Vec3{1, 1, 1});
+        }
     for (int i = 0; i < numChildren && !faded; ++i) {
         engine::Object* c = groupChild(i);
         if (!c) continue;
         if (auto* s = c->getComponent<engine::SpriteRenderer>()) {
             s->color = engine::lerp(s->color, engine::Color::clear(), std::min(1.0f, 5 * dt));
-            c->setLocalScale(engine::lerp(c->localScale(), c->localScale() * 2.0f, std::min(1.0f, 6 * dt)));
+            const std::size_t at = static_cast<std::size_t>(i);
+            const engine::Vec3 to = (at < ghostFrom_.size() ? ghostFrom_[at] : c->localScale()) * kGhostSwell;
+            c->setLocalScale(engine::lerp(c->localScale(), to, std::min(1.0f, 6 * dt)));
             faded = s->color.a <= kGoneAlpha;
         }
     }

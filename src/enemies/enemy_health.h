@@ -78,6 +78,7 @@ private:
     void playClip(const std::vector<std::string>& clips);
     void reportOnce(bool& flag, const char* problem);
 
+    std::vector<engine::Vec3> ghostFrom_;  // the dying sprites' scales when the fade began
     bool reportedNoInnerCircle_ = false;
     bool reportedNoBody_ = false;
     bool reportedDrops_ = false;

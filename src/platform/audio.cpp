@@ -212,6 +212,26 @@ float Mixer::globalVolume() const {
     return master_.target;
 }
 
+void Mixer::setBusVolume(AudioBus bus, float volume) {
+    const int b = static_cast<int>(bus);
+    if (b >= kAudioBusCount) return;
+    std::lock_guard lock(mutex_);
+    Ramp& gain = busGain_[b];
+    const float v = sanitized(volume, 0.0f, 1.0f, gain.target);
+    const bool sounding = std::any_of(voices_.begin(), voices_.end(), [&](const Voice& x) {
+        return x.state == VoiceState::Playing && x.bus == bus;
+    });
+    if (sounding) gain.retarget(v);
+    else gain.snap(v);
+}
+
+float Mixer::busVolume(AudioBus bus) const {
+    const int b = static_cast<int>(bus);
+    if (b >= kAudioBusCount) return 1.0f;
+    std::lock_guard lock(mutex_);
+    return busGain_[b].target;
+}
+
 void Mixer::setLowPassCutoff(AudioBus bus, float hz) {
     const int b = static_cast<int>(bus);
     if (b >= kAudioBusCount || std::isnan(hz)) return;
@@ -295,14 +315,16 @@ void Mixer::renderChunk(float* out, int frames) {
         s = s < -1.0f ? -1.0f : s;
         return s == s ? s : 0.0f;  // NaN from a damaged clip becomes silence
     };
-    if (master_.left == 0) {
-        const float g = master_.current;
-        for (int i = 0; i < frames * 2; ++i) out[i] = finish((music[i] + effects[i]) * g);
+    Ramp& musicGain = busGain_[0];
+    Ramp& effectsGain = busGain_[1];
+    if (master_.left == 0 && musicGain.left == 0 && effectsGain.left == 0) {
+        const float g = master_.current, gm = musicGain.current, ge = effectsGain.current;
+        for (int i = 0; i < frames * 2; ++i) out[i] = finish((music[i] * gm + effects[i] * ge) * g);
     } else {
         for (int i = 0; i < frames; ++i) {
-            const float g = master_.next();
-            out[i * 2] = finish((music[i * 2] + effects[i * 2]) * g);
-            out[i * 2 + 1] = finish((music[i * 2 + 1] + effects[i * 2 + 1]) * g);
+            const float g = master_.next(), gm = musicGain.next(), ge = effectsGain.next();
+            out[i * 2] = finish((music[i * 2] * gm + effects[i * 2] * ge) * g);
+            out[i * 2 + 1] = finish((music[i * 2 + 1] * gm + effects[i * 2 + 1] * ge) * g);
         }
     }
 }

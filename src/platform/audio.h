@@ -77,6 +77,10 @@ public:
     // Scales the whole mix; clamped to [0, 1].
     void setGlobalVolume(float volume);
     float globalVolume() const;
+    // Scales one bus (the effects can be silenced while the music plays); clamped to
+    // [0, 1], gliding like the global volume.
+    void setBusVolume(AudioBus bus, float volume);
+    float busVolume(AudioBus bus) const;
 
     // A two-pole low-pass on one bus; at or above kLowPassOff the bus is unfiltered.
     // Values below 10 Hz are raised to 10 Hz; NaN is ignored.
@@ -150,6 +154,7 @@ private:
     std::array<LowPass, kAudioBusCount> filters_{};
     std::array<std::array<float, kChunkFrames * 2>, kAudioBusCount> busMix_{};
     Ramp master_;
+    std::array<Ramp, kAudioBusCount> busGain_{};
     uint64_t nextStartOrder_ = 1;
     bool paused_ = false;
 };

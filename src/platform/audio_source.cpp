@@ -113,6 +113,20 @@ void AudioSystem::setGlobalVolume(float v) {
     if (mixer_) mixer_->setGlobalVolume(v);
 }
 
+void AudioSystem::setBusVolume(AudioBus bus, float v) {
+    const int b = static_cast<int>(bus);
+    if (b >= kAudioBusCount) return;
+    busVolume_[b] = v;
+    if (mixer_) mixer_->setBusVolume(bus, v);
+}
+
+void AudioSystem::attachMixer(Mixer* m) {
+    mixer_ = m;
+    if (!m) return;
+    m->setGlobalVolume(globalVolume_);
+    for (int b = 0; b < kAudioBusCount; ++b) m->setBusVolume(static_cast<AudioBus>(b), busVolume_[b]);
+}
+
 void AudioSystem::update(World& world) {
     const double now = world.time().realtimeSinceStartup;
     // Sources that are sounding follow their settings; finished ones drop out.

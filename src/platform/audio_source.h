@@ -3,6 +3,7 @@
 // the world's audio module holding the clips. A source keeps its own play state in game
 // time, so headless worlds (no device) behave like a device that plays silently; when a
 // backend attaches a mixer, the same calls also sound.
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,10 +71,13 @@ public:
     // False when no loop is waiting any more.
     bool makeWaitingMusic();
     // The device's mixer, when there is one (desktop); null headless.
-    void attachMixer(Mixer* m) { mixer_ = m; }
+    // The volumes set so far go to the mixer as it is attached.
+    void attachMixer(Mixer* m);
     Mixer* mixer() const { return mixer_; }
     void setGlobalVolume(float v);
     float globalVolume() const { return globalVolume_; }
+    void setBusVolume(AudioBus bus, float v);
+    float busVolume(AudioBus bus) const { return busVolume_[static_cast<int>(bus)]; }
     // One-shots played so far (tests and the simulator count sounds this way).
     long long oneShotsPlayed() const { return oneShots_; }
 
@@ -86,6 +90,7 @@ private:
     std::unique_ptr<MusicMaker> making_;
     Mixer* mixer_ = nullptr;
     float globalVolume_ = 1.0f;
+    std::array<float, kAudioBusCount> busVolume_{1.0f, 1.0f};
     long long oneShots_ = 0;
     std::vector<Handle<AudioSource>> playing_;
     std::vector<LowPassFilter*> filters_;

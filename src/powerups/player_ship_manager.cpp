@@ -138,7 +138,7 @@ std::string PlayerShipManager::ShipPowers(const std::string& skin_Name) {
     PlayerShooting::multipleBulletsAngle = row->angle;
     passivePowerUp = this->*(row->passive);
     passivePUOdds = row->odds;
-    if (!row->described) return "All enemies drop an extra diamond when vorsilted";
+    if (!row->described) return "All enemies drop an extra diamond when destroyed";
     return "All enemies have a " + shortestDecimal(row->odds) + "% chance to drop a " + row->described + " power-up";
 }
 

@@ -135,8 +135,8 @@ void PowerUpManager::EnemyDestroyed(const std::string& enemyName, engine::Vec3 p
     increment(record, keys::killCounter(enemyName));
 
     const int odds = alwaysDrops(name) ? 100 : record.getInt(keys::powerUpOdds(enemyName));
-    const int draw = random().range(0, 100);
-    if (draw <= odds) {
+    const int draw = random().range(0, kOddsDraws);
+    if (oddsPay(odds, draw)) {
         const float dy = random().range(-0.2f, 0.2f);
         const float dx = random().range(-0.2f, 0.2f);
         auto it = EnemyNamePowerUpDictionary.find(name);
@@ -247,6 +247,12 @@ int PowerUpManager::getMaxOdds(const std::string& enemyName) {
     for (const MaxOddsRow& row : kMaxOdds)
         if (enemyName == row.enemy) return row.odds;
     return 0;
+}
+
+std::vector<std::string> PowerUpManager::oddsKinds() {
+    std::vector<std::string> kinds;
+    for (const MaxOddsRow& row : kMaxOdds) kinds.emplace_back(row.enemy);
+    return kinds;
 }
 
 VORSILT_REGISTER(PowerUpManager);

@@ -51,6 +51,17 @@ public:
     void SpawnText(const PowerUpInfo& powerUp);
     // The highest drop odds an enemy type can be upgraded to; reads no state.
     static int getMaxOdds(const std::string& enemyName);
+    // The enemy kinds that have drop odds (and so an upgrade), in the table's order.
+    static std::vector<std::string> oddsKinds();
+
+    // A drop (and an exploding spinner's diamonds) is drawn as a whole number below
+    // kOddsDraws that pays when it is at most the odds: odds of k pay k + 1 times in a
+    // hundred, so odds of 0 still pay once. What the workshop shows comes from here too.
+    static constexpr int kOddsDraws = 100;
+    static constexpr bool oddsPay(int odds, int draw) { return draw <= odds; }
+    static constexpr int chancePercent(int odds) {
+        return odds < 0 ? 0 : odds >= kOddsDraws - 1 ? 100 : (odds + 1) * 100 / kOddsDraws;
+    }
 
     void onStart() override;
     void onFrame() override;

@@ -25,7 +25,9 @@ void IntegrationDailyRewards::OnClaimPrizeDailyRewards(int day) {
     const engine::DailyReward reward = world().services().dailyRewards().rewardOfDay(day);
     engine::logLine(reward.unit);
     engine::logLine(std::to_string(reward.amount));
-    // Its own sum: claimed days do not reach "currency".
+    // Claimed days pay diamonds, the one currency anything spends; the running sum of
+    // what was claimed stays as the record of the claims.
+    store().addInt(keys::currency, reward.amount);
     store().addInt(keys::MY_REWARD_KEY, reward.amount);
     store().flush();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Books each claimed day of the daily-reward calendar under its own running sum.
+// Pays each claimed day of the daily-reward calendar in diamonds, and keeps the running
+// sum of what was claimed.
 #include <cstdint>
 
 #include "platform/object.h"

@@ -90,6 +90,7 @@ void PurchaseTheme::showNotice(const char* line) {
 
 // Opens the list on the selected theme; a name with no panel keeps it looking, frame by frame.
 void PurchaseTheme::onFrame() {
+    offerRandomWhileAnyIsLeft();
     if (noticeLeft_ > 0) {
         // Real time: the notice is for the player, whatever the time scale does.
         noticeLeft_ -= static_cast<float>(time().unscaledDeltaTime);
@@ -98,6 +99,17 @@ void PurchaseTheme::onFrame() {
     if (initPanelSet) return;
     // Keeps trying until the list has its panels and one is the chosen theme.
     initPanelSet = workshop::jumpToPanelNamed(ScrollSnap.deref(), store().getString(keys::theme));
+}
+
+// Once every theme is owned (from its panel or at random) the random purchase has nothing
+// to sell: its button goes at once, not at the next press.
+void PurchaseTheme::offerRandomWhileAnyIsLeft() {
+    engine::Object* button = randomButton.get();
+    if (!button) return;
+    const engine::Store& record = store();
+    bool left = false;
+    for (const std::string& name : keyList) left = left || !record.hasKey(keys::ownership(name));
+    if (button->activeSelf() != left) button->setActive(left);
 }
 
 void PurchaseTheme::SetTheme() {
@@ -204,6 +216,7 @@ void PurchaseTheme::reflect(engine::Reflect<PurchaseTheme>& r) {
         .field("PPV", &PurchaseTheme::PPV)
         .field("diamondShop", &PurchaseTheme::diamondShop)
         .field("shortNotice", &PurchaseTheme::shortNotice)
+        .field("randomButton", &PurchaseTheme::randomButton)
         .field("noticeSeconds", &PurchaseTheme::noticeSeconds)
         .method("SetTheme", &PurchaseTheme::SetTheme)
         .method("PurchaseRandomTheme", &PurchaseTheme::purchaseRandomByPath)

@@ -35,6 +35,7 @@ public:
     // Optional: a text shown for a moment when the random theme is pressed without the
     // diamonds for it.
     engine::Handle<engine::Text> shortNotice;
+    engine::Handle<engine::Object> randomButton;  // hidden while no theme is left to draw
     float noticeSeconds = 2.0f;
 
     int activeProfiles = 0;
@@ -58,6 +59,7 @@ public:
     void onCreate() override;
     void onEnable() override;
     void onFrame() override;
+    void offerRandomWhileAnyIsLeft();
     static void reflect(engine::Reflect<PurchaseTheme>& r);
 
 private:

@@ -6,6 +6,7 @@
 #include "platform/render_model.h"
 #include "platform/store.h"
 #include "platform/widgets/scroll_snap.h"
+#include "powerups/power_up_manager.h"
 #include "progression/shop_item_upgrade.h"
 #include "progression/workshop_list.h"
 #include "run/keys.h"
@@ -28,8 +29,10 @@ void UpgradeDescription::onFrame() {
     level = ShopItemUpgrade::storedLevel(record, N);
     const int odds = record.getInt(keys::powerUpOdds(N));
 
-    std::string line = "Level " + std::to_string(level) + ": \n" + std::to_string(odds);
-    if (N == kExplodingSpinners) line += "% odds to spawn diamonds on hit from Exploding Spinners";
+    // The chance the run really draws with (odds of 0 still pay one in a hundred), not the
+    // stored odds themselves.
+    std::string line = "Level " + std::to_string(level) + ": \n" + std::to_string(PowerUpManager::chancePercent(odds));
+    if (N == kExplodingSpinners) line += "% odds to spawn diamonds on hit and a powerup from Exploding Spinners";
     else line += "% chance to spawn powerup from " + information->enemyName;
     workshop::writeText(text_.deref(), line);
     updateLevelBoxes(level);

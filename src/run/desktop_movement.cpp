@@ -4,6 +4,7 @@
 #include "platform/input.h"
 #include "platform/reflect.h"
 #include "platform/scene.h"
+#include "run/ship_movement.h"
 
 namespace vorsilt {
 
@@ -15,9 +16,14 @@ void DesktopMovement::reflect(engine::Reflect<DesktopMovement>& r) {
 
 void DesktopMovement::onStart() {
     if (c.isNull()) c = engine::Camera::main();
+    touch_ = getComponent<ShipMovement>();
 }
 
 void DesktopMovement::onFrame() {
+    // Beside the touch controller, the keys wait for the fly-in and keep the whole ship in
+    // the same play area as the finger does (so the wrap below never happens in a run).
+    ShipMovement* touch = touch_.get();
+    if (touch && !touch->startMovementFinished) return;
     const engine::Camera& cam = c.deref();
     Vec3 pos = object().position();
     screenPos = cam.worldToScreenPoint(pos);
@@ -30,6 +36,7 @@ void DesktopMovement::onFrame() {
         if (input().getKey("down")) pos.y -= step;
         if (input().getKey("right")) pos.x += step;
         if (input().getKey("left")) pos.x -= step;
+        if (touch) touch->keepInside(pos);
         object().setPosition(pos);
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Keyboard steering for desktop builds: arrow-style keys move the ship, and leaving the
-// screen wraps it to the opposite edge.
+// screen wraps it to the opposite edge. Beside a ShipMovement, the keys steer within its
+// play area once the fly-in is over.
 #include "platform/handle.h"
 #include "platform/math.h"
 #include "platform/object.h"
@@ -12,6 +13,8 @@ class Camera;
 
 namespace vorsilt {
 
+class ShipMovement;
+
 class DesktopMovement : public engine::Component {
 public:
     float speed = 0.1f;                // units per second
@@ -21,6 +24,9 @@ public:
     static void reflect(engine::Reflect<DesktopMovement>& r);
     void onStart() override;
     void onFrame() override;
+
+private:
+    engine::Handle<ShipMovement> touch_;  // the touch controller beside it, if any
 };
 
 }  // namespace vorsilt

@@ -52,6 +52,7 @@ inline constexpr const char* acheivementscompleted = "acheivementscompleted";
 // Settings and flow.
 inline constexpr const char* music = "music";
 inline constexpr const char* vibration = "vibration";
+inline constexpr const char* soundeffects = "soundeffects";  // 0: effects muted
 inline constexpr const char* InputScaling = "InputScaling";
 inline constexpr const char* ChromaticAberration = "ChromaticAberration";
 inline constexpr const char* ReduceFlashing = "ReduceFlashing";

@@ -8,6 +8,7 @@
 #include "run/execution_order.h"
 #include "run/keys.h"
 #include "run/loss_conditions.h"
+#include "run/pause_menu.h"
 #include "run/show_object.h"
 #include "run/time_manager.h"
 
@@ -24,24 +25,60 @@ void PauseAndSettings::onStart() {
     }
 }
 
+namespace {
+
+// The arrow keys steer on the desktop, so a held one counts as a finger on the screen.
+bool steeringKeyHeld(const engine::Input& in) {
+    for (const char* key : {"up", "down", "left", "right"})
+        if (in.getKey(key)) return true;
+    return false;
+}
+
+bool steeringKeyPressed(const engine::Input& in) {
+    for (const char* key : {"up", "down", "left", "right"})
+        if (in.getKeyDown(key)) return true;
+    return false;
+}
+
+}  // namespace
+
 void PauseAndSettings::onFrame() {
     const engine::Input& in = input();
     const bool fingerDown = in.touchCount() > 0;
     // Paused is this component's own request, not a scale of 0: death and the escape
     // menu freeze time too, and a pause during the hurt period must not fire again.
     const bool paused = TimeManager::holds(TimeManager::Ask::TouchPause);
-    if (!fingerDown && !LossConditions::hasLost && time().timeSinceLevelLoad > kNoPauseBefore) {
+    // One panel at a time: the escape menu covers the pause panel's place while it is
+    // open, and the pause waits under it, neither starting nor ending meanwhile.
+    if (PauseMenu::GameIsPaused) {
+        showObject(pauseUI, false);
+        return;
+    }
+    if (paused) showObject(pauseUI, true);
+    if (!fingerDown && !steeringKeyHeld(in) && !LossConditions::hasLost &&
+        time().timeSinceLevelLoad > kNoPauseBefore) {
         if (!paused) Pause();
         return;
     }
-    if (LossConditions::hasLost || !paused || !fingerDown) return;
+    if (LossConditions::hasLost || !paused) return;
     // A missing how-to-play panel must not keep the run paused for good.
     engine::Object* howto = howtoplayUI.get();
-    bool howtoShown = howto && howto->activeInHierarchy();
-    if (in.getTouch(0).deltaPosition.length() > kResumeDragPixels && !howtoShown) UnPause();
+    if (howto && howto->activeInHierarchy()) {
+        dragSincePause = 0;
+        return;
+    }
+    if (steeringKeyPressed(in)) {
+        UnPause();
+        return;
+    }
+    if (!fingerDown) return;
+    const float height = static_cast<float>(world().screen().height);
+    if (height > 0) dragSincePause += in.getTouch(0).deltaPosition.length() / height;
+    if (dragSincePause > kResumeDragShare) UnPause();
 }
 
 void PauseAndSettings::Pause() {
+    dragSincePause = 0;
     TimeManager::prevSavedPauseTime = world().timeScale();
     TimeManager::request(TimeManager::Ask::TouchPause);
     showObject(pauseUI, true);

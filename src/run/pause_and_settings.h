@@ -28,10 +28,14 @@ public:
     // State: the low-pass filter beside the music, and the music's volume at start.
     engine::Handle<engine::LowPassFilter> filter;
     float startMusicVolume = 1;
+    float dragSincePause = 0;  // screen heights the finger has travelled while paused
 
     static constexpr double kNoPauseBefore = 2.5;      // seconds after the run scene loads
     static constexpr double kSilentPauseBefore = 5.0;  // no pause sound before this
-    static constexpr float kResumeDragPixels = 10;     // in one frame
+    // A resume needs the finger to travel this share of the screen's height since the
+    // pause, however slowly: a share, not pixels, so a dense phone and a desktop window
+    // ask for the same few points of travel.
+    static constexpr float kResumeDragShare = 0.015f;
     static constexpr float kPausedCutoff = 400;        // Hz
     static constexpr float kOpenCutoff = 10000;
     static constexpr float kPausedMusicVolume = 0.4f;

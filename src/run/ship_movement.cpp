@@ -1,5 +1,6 @@
 #include "run/ship_movement.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -17,31 +18,38 @@ namespace vorsilt {
 using engine::Vec2;
 using engine::Vec3;
 
-void ShipMovement::resetStatics() { inputScaling = 2.0f; }
+void ShipMovement::resetStatics() { inputScaling = kDefaultInputScaling; }
 
 void ShipMovement::reflect(engine::Reflect<ShipMovement>& r) {
-    r.field("speed", &ShipMovement::speed).field("startMovementSpeed", &ShipMovement::startMovementSpeed);
+    r.field("speed", &ShipMovement::speed)
+        .field("startMovementSpeed", &ShipMovement::startMovementSpeed)
+        .field("shipHalfSize", &ShipMovement::shipHalfSize)
+        .field("hudHeight", &ShipMovement::hudHeight);
 }
 
-bool ShipMovement::clampToView(Vec2& p, float w, float h) {
+bool ShipMovement::clampToView(Vec2& p, float w, float h) { return clampToArea(p, Area{-w, w, -h, h}); }
+
+// The bound the line from the origin meets first wins; on a tie (the corner's diagonal)
+// the side edge, and the edge's own coordinate is set exactly.
+bool ShipMovement::clampToArea(Vec2& p, const Area& a) {
+    constexpr float kNone = INFINITY;
     const float x = p.x, y = p.y;
-    const float diagonal = h / w;
-    if (x > w) {
-        if (y / x < -diagonal) p = {-h * x / y, -h};
-        else if (y / x > diagonal) p = {h * x / y, h};
-        else p = {w, w * y / x};
-    } else if (x < -w) {
-        if (y / x < -diagonal) p = {h * x / y, h};
-        else if (y / x > diagonal) p = {-h * x / y, -h};
-        else p = {-w, -w * y / x};
-    } else if (y > h) {
-        p = {h * x / y, h};
-    } else if (y < -h) {
-        p = {-h * x / y, -h};
+    const float tx = x > a.maxX ? a.maxX / x : x < a.minX ? a.minX / x : kNone;
+    const float ty = y > a.maxY ? a.maxY / y : y < a.minY ? a.minY / y : kNone;
+    if (tx == kNone && ty == kNone) return false;
+    if (tx <= ty) {
+        const float edge = x > 0 ? a.maxX : a.minX;
+        p = {edge, edge * y / x};
     } else {
-        return false;
+        const float edge = y > 0 ? a.maxY : a.minY;
+        p = {edge * x / y, edge};
     }
     return true;
+}
+
+void ShipMovement::keepInside(Vec3& pos) const {
+    pos.x = std::clamp(pos.x, area_.minX, area_.maxX);
+    pos.y = std::clamp(pos.y, area_.minY, area_.maxY);
 }
 
 namespace {
@@ -74,12 +82,17 @@ void ShipMovement::onStart() {
     const engine::Camera& cam = camera_.deref();
     cameraHeight = cam.orthographicSize;
     cameraWidth = cam.orthographicSize * cam.aspect();
+    // Insets larger than the view leave a single line or point, never an empty area.
+    const float hx = std::clamp(shipHalfSize.x, 0.0f, cameraWidth);
+    const float bottom = std::clamp(shipHalfSize.y, 0.0f, cameraHeight);
+    const float top = std::clamp(shipHalfSize.y + std::max(hudHeight, 0.0f), 0.0f, cameraHeight);
+    area_ = Area{-cameraWidth + hx, cameraWidth - hx, -cameraHeight + bottom, cameraHeight - top};
 
     float stored = 0;
     if (store().hasKey(keys::InputScaling)) {
         if (storedInputScaling(store(), stored)) inputScaling = stored;
     } else {
-        store().setFloat(keys::InputScaling, 1.5f);
+        store().setFloat(keys::InputScaling, kDefaultInputScaling);
     }
 }
 
@@ -124,7 +137,7 @@ void ShipMovement::onFrame() {
     touchDistance = touchCurrent - touchOrigin;
     shipDistance = touchDistance * inputScaling;
     shipCurrent = shipOrigin + shipDistance;
-    if (clampToView(shipCurrent, cameraWidth, cameraHeight)) {
+    if (clampToArea(shipCurrent, area_)) {
         // Further travel counts from the edge, so moving back moves the ship back at once.
         touchOrigin = touchCurrent;
         shipOrigin = shipCurrent;

@@ -14,7 +14,6 @@
 #include "run/bot_driver.h"
 #include "run/keys.h"
 #include "run/loss_conditions.h"
-#include "run/pause_and_settings.h"
 #include "run/ship_movement.h"
 #include "run/stats.h"
 #include "run/tags.h"
@@ -166,7 +165,7 @@ private:
         if (lifted_ == 1) w.input().fingerUp(0);
         else if (lifted_ == 30) w.input().fingerDown(0, fingerAt_);
         else if (lifted_ > 30 && lifted_ < 34) {
-            fingerAt_.x += liftSide_;  // a short drag, quicker than PauseAndSettings' resume speed
+            fingerAt_.x += liftSide_;  // a short drag, longer than PauseAndSettings' resume travel
             w.input().fingerMove(0, fingerAt_);
         } else if (lifted_ >= 34) {
             lifted_ = 0;
@@ -206,7 +205,7 @@ private:
     int liftEvery_ = 0;
     int sinceLift_ = 0;
     int lifted_ = 0;  // frames into a lift, 0 when none
-    float liftSide_ = 2 * PauseAndSettings::kResumeDragPixels;
+    float liftSide_ = 20;  // pixels a frame: the first one already resumes (1.5 % of 960)
     int menuFrames_ = 0;
     std::vector<std::pair<std::string, int>> kinds_;  // kind -> its kill counter at run start
 };

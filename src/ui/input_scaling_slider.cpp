@@ -15,8 +15,8 @@ void InputScalingSlider::reflect(engine::Reflect<InputScalingSlider>& r) {
 }
 
 // Setting the slider fires its change event, so with the event wired the shown value is
-// stored straight back (a missing key ends as 2.0, not 1.5). A stored value beyond the
-// slider's ends is pulled onto the nearer end by the slider and stored as that.
+// stored straight back. A stored value beyond the slider's ends is pulled onto the nearer
+// end by the slider and stored as that.
 void InputScalingSlider::onCreate() {
     engine::Slider* slider = getComponent<engine::Slider>();
     engine::Store& s = store();

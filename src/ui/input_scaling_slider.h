@@ -3,6 +3,7 @@
 // stores its value a tenth of what it shows.
 #include "platform/handle.h"
 #include "platform/object.h"
+#include "run/ship_movement.h"
 
 namespace engine {
 template <class T> class Reflect;
@@ -13,8 +14,10 @@ namespace vorsilt {
 
 class InputScalingSlider : public engine::Component {
 public:
-    static constexpr float kDefaultScaling = 1.5f;  // written when the record has none
-    static constexpr float kDefaultSlider = 20;     // shown then
+    // Written when the record has none, and shown then (x 10): the ship's own default, so
+    // a first run steers as the slider says.
+    static constexpr float kDefaultScaling = ShipMovement::kDefaultInputScaling;
+    static constexpr float kDefaultSlider = kDefaultScaling * 10;
 
     // Bound to the slider's change in content.
     void valueChanged(float value);

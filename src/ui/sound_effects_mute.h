@@ -1,10 +1,12 @@
 #pragma once
-// The sound-effects switch: the application's global volume, for this session only.
+// The sound-effects switch: the volume of the effects bus (the music keeps its own
+// switch), kept in the record so it holds after a relaunch.
 #include "platform/handle.h"
 #include "platform/object.h"
 
 namespace engine {
 template <class T> class Reflect;
+class World;
 class Toggle;
 }
 
@@ -16,6 +18,9 @@ public:
 
     // Bound to the toggle's change in content.
     void ToggleAudioOnValueChange(bool audioIn);
+
+    // Puts the stored choice in force: every scene does so as it starts.
+    static void applyStored(engine::World& world);
 
     static void reflect(engine::Reflect<SoundEffectsMute>& r);
     void onCreate() override;

@@ -1,6 +1,5 @@
 #include "ui/tips_and_tricks.h"
 
-#include <algorithm>
 
 #include "platform/random.h"
 #include "platform/reflect.h"
@@ -13,17 +12,17 @@ namespace vorsilt {
 TipsAndTricks::TipsAndTricks()
     : playerTips{"Moving the ship above the purple snakes makes them lose sight of you",
                  "The color of the circle inside enemy ships reflects their health",
-                 "Players who play on the toilet get scores 4x higher on average",
-                 "Releasing the screen slows down time and allows for you to figure out where you want to move"} {}
+                 "Five drones of a kind merge into a super drone",
+                 "Releasing the screen stops time and allows for you to figure out where you want to move"} {}
 
 void TipsAndTricks::onStart() {
-    Tips.insert(Tips.end(), {"The screen will flash red the first time youre hit, the second : Game Over!",
-                             "Every enemy drops a different powerup",
+    Tips.insert(Tips.end(), {"The screen will flash red the first time youre hit, a second hit before it fades : Game Over!",
+                             "Every kind of enemy has a powerup it can drop",
                              "Upgrading the chance for enemies to drop powerups is a key to success"});
     engine::Store& s = store();
     if (s.getInt(keys::powerUpOdds("Spinners")) == 0 && s.getInt(keys::powerUpOdds("Snakes")) == 0 &&
         s.getInt(keys::powerUpOdds("Bombers")) == 0)
-        Tips.insert(Tips.end(), {"Struggling? Try upgrading your chances for powerups below",
+        Tips.insert(Tips.end(), {"Struggling? Try upgrading your chances for powerups in Upgrades",
                                  "Dont forget to upgrade your chances for powerups", "Upgrades are a quick way to improve"});
     bool ownsBoughtShip = false;
     for (const char* ship : {"Mu", "Zeta", "Beta", "Omicron"}) ownsBoughtShip = ownsBoughtShip || s.hasKey(keys::ownership(ship));
@@ -34,9 +33,6 @@ void TipsAndTricks::onStart() {
                                  "Themes purchased in the workshop change the look of the whole game",
                                  "You can change your ship in the workshop",
                                  "The color of the circle inside enemy ships reflects their health"});
-    std::erase_if(Tips, [this](const std::string& t) {
-        return std::find(withheldTips.begin(), withheldTips.end(), t) != withheldTips.end();
-    });
     if (Tips.empty()) return;
     Tip = Tips[static_cast<std::size_t>(random().range(0, static_cast<int>(Tips.size())))];
 }
@@ -48,8 +44,7 @@ void TipsAndTricks::onFrame() {
 
 void TipsAndTricks::reflect(engine::Reflect<TipsAndTricks>& r) {
     r.field("obj", &TipsAndTricks::obj)
-        .field("playerTips", &TipsAndTricks::playerTips)
-        .field("withheldTips", &TipsAndTricks::withheldTips);
+        .field("playerTips", &TipsAndTricks::playerTips);
 }
 
 VORSILT_REGISTER(TipsAndTricks);

@@ -20,10 +20,6 @@ public:
     std::string Tip;
     std::vector<std::string> playerTips;  // for players who own one of the bought ships
     std::vector<std::string> Tips;        // the pool the tip is drawn from
-    // Tips the content knows to be untrue for this game (a claim about drops that the run's
-    // drop table does not keep); left out of the pool.
-    std::vector<std::string> withheldTips;
-
     TipsAndTricks();
     void onStart() override;
     void onFrame() override;

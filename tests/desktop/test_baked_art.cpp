@@ -1,11 +1,18 @@
-// The atlas and font baked ahead of time (the web page loads them instead of rasterising):
-// a bake reads back as the atlas and font it was made from, belongs to its art only, and a
-// damaged one is refused without touching what the renderer holds.
+// The atlas and font baked ahead of time (the page and `vorsilt play` load them instead of
+// rasterising): a bake reads back as the atlas and font it was made from, belongs to its art
+// only, and a damaged one is refused without touching what the renderer holds; the window
+// takes the build's bake and builds its own atlas, saying why, when it cannot.
 #ifdef VORSILT_HAVE_DESKTOP
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -207,6 +214,85 @@ TEST_F(BakedArtTest, SpoiledTablesNeverYieldAnIndexOutOfBounds) {
         }
     }
     EXPECT_GT(refused, 100) << "most spoils must be caught";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+std::size_t occurrences(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// `play` in a virtual display: the build's own bake is taken as it is; a bake of other art,
+// a damaged one or none is said in one line, and the game builds its atlas and plays on.
+TEST(PlayBake, TheWindowTakesTheBuildsBakeOrSaysWhyNot) {
+    if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    const fs::path dir = fs::path(testing::TempDir()) / ("vorsilt_play_bake_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    const fs::path build = fs::path(VORSILT_BINARY).parent_path();
+    const fs::path bake = build / "baked" / "art.bin";
+    ASSERT_TRUE(fs::is_regular_file(bake)) << "the build makes " << bake;
+
+    // Other art: the shipped content with one sprite a pixel larger (not where the programs
+    // below look for content).
+    const fs::path other = dir / "other" / "content";
+    fs::create_directories(other.parent_path());
+    fs::copy(VORSILT_SOURCE_DIR "/content", other, fs::copy_options::recursive);
+    std::string ship = readAll(other / "art/ship.json");
+    const std::size_t size = ship.find("\"size\": 96");
+    ASSERT_NE(size, std::string::npos);
+    ship.replace(size, 10, "\"size\": 97");
+    std::ofstream(other / "art/ship.json", std::ios::binary | std::ios::trunc) << ship;
+    // A program of its own beside a bake cut short, and one with none where it looks.
+    for (const char* folder : {"damaged", "none"}) {
+        fs::create_directories(dir / folder);
+        fs::copy_file(VORSILT_BINARY, dir / folder / "vorsilt");
+    }
+    fs::create_directories(dir / "damaged/baked");
+    const std::string bytes = readAll(bake);
+    std::ofstream(dir / "damaged/baked/art.bin", std::ios::binary) << bytes.substr(0, bytes.size() - 1);
+
+    struct Case {
+        std::string what, program, args, says;
+    };
+    const std::string noBake = "no baked atlas at " + (dir / "none/baked/art.bin").string() + ", " +
+                               (dir / "baked/art.bin").string() + " or " + (dir / "share/vorsilt/baked/art.bin").string();
+    const Case cases[] = {
+        {"the build's bake", VORSILT_BINARY, "", ""},
+        {"other art", VORSILT_BINARY, "--content " + other.string(), "the baked atlas was made from other art"},
+        {"damaged", (dir / "damaged/vorsilt").string(), "", "the baked atlas is damaged"},
+        {"none", (dir / "none/vorsilt").string(), "", noBake},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path log = dir / "log.txt";
+        const std::string command = "ASAN_OPTIONS=\"$ASAN_OPTIONS:detect_leaks=0\" LIBGL_ALWAYS_SOFTWARE=1 "
+                                    "xvfb-run -a -s \"-screen 0 1024x1024x24\" " + c.program +
+                                    " play --scene sc_Menu --frames 1 --record-dir " + (dir / "record").string() +
+                                    " " + c.args + " > " + log.string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        const std::string output = readAll(log);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
+        const bool baked = c.says.empty();
+        EXPECT_EQ(occurrences(output, "the atlas is built now"), baked ? 0u : 1u) << output;
+        if (!baked) {
+            EXPECT_EQ(occurrences(output, "renderer: " + c.says + "; the atlas is built now"), 1u) << output;
+        }
+        // The renderer's line says where its atlas came from; either way the text has its glyphs.
+        EXPECT_EQ(occurrences(output, "and the font's glyphs (baked)"), baked ? 1u : 0u) << output;
+        EXPECT_EQ(occurrences(output, "and the font's glyphs"), 1u) << output;
+    }
+    fs::remove_all(dir);
 }
 
 #endif

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gles/batch.h"
+#include "platform/gles/font.h"
 #include "platform/log.h"
 #include "platform/widgets/image.h"
 
@@ -322,6 +323,48 @@ TEST_F(BatchTest, AWarmBuilderReusesItsBuffers) {
     EXPECT_EQ(geo.sprites.data(), before);
     EXPECT_EQ(geo.sprites.capacity(), capacity);
     EXPECT_EQ(geo.spriteQuads(), 500u);
+}
+
+// An outlined text draws every glyph's outline before any glyph's fill, so no outline lies
+// over a neighbouring letter (the HUD's digits, "Paused", the end panel).
+TEST(BatchText, OutlinesOfEveryGlyphComeBeforeAnyFill) {
+    SdfFont font;
+    bool loaded = false;
+    for (const std::string& p : SdfFont::searchPaths())
+        if ((loaded = font.loadFile(p, nullptr))) break;
+    if (!loaded) GTEST_SKIP() << "the bundled font is not installed";
+    ArtLibrary art;
+    Atlas atlas;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(atlas.build(art, &font, 2048, errors, 1));
+    DrawList list;
+    list.screenWidth = 540;
+    list.screenHeight = 960;
+    const std::string digits = "808";
+    DrawItem& d = list.items.emplace_back();
+    d.kind = DrawKind::UIText;
+    d.screenSpace = true;
+    d.text = &digits;
+    d.fontSize = 44;
+    d.rect = {0, 0, 240, 60};
+    d.transform = {{1, 0, 0, 1, 120, 30}};
+    d.color = {0.1f, 0.1f, 0.15f, 1};
+    d.outlineColor = {1, 1, 1, 1};
+    d.outlineWidth = 0.18f;
+    FrameGeometry geo;
+    BatchBuilder(atlas, &font).build(list, geo);
+    ASSERT_EQ(geo.textQuads(), 6u) << "three glyphs, each outlined and filled";
+    for (std::size_t q = 0; q < 6; ++q) {
+        const TextVertex& v = geo.texts[q * 4];
+        const bool outlinePass = q < 3;
+        EXPECT_EQ(v.params[0] > 0, outlinePass) << "quad " << q;
+        EXPECT_EQ(v.color[0], outlinePass ? 255 : 26) << "quad " << q;
+        EXPECT_EQ(v.color[0], v.outline[0]) << "each pass is one colour";
+    }
+    // A text without an outline is one pass.
+    d.outlineWidth = 0;
+    BatchBuilder(atlas, &font).build(list, geo);
+    EXPECT_EQ(geo.textQuads(), 3u);
 }
 
 #endif  // VORSILT_HAVE_DESKTOP

@@ -446,3 +446,45 @@ TEST_F(HealthTest, GroupedEnemyReportsTheGroupAndFadesItOut) {
     EXPECT_FALSE(snake);
     EXPECT_EQ(Stats::enemiesDestroyed, 1);
 }
+
+// A dying enemy's fading ghost swells a little and stops there: growing by a share of its
+// present size every frame, it reached some sixty times the enemy's size before it faded.
+TEST_F(HealthTest, TheDyingGhostStaysNearTheEnemysSize) {
+    struct Case {
+        const char* name;
+        bool grouped;
+    };
+    for (const Case c : {Case{"stand-alone", false}, Case{"grouped", true}}) {
+        SCOPED_TRACE(c.name);
+        Object* templ = enemy;
+        if (c.grouped) {
+            world.beginBuild();
+            templ = &world.createTemplate(std::string("Group") + c.name);
+            for (int i = 0; i < 2; ++i) {
+                Object& part = world.createObject("part" + std::to_string(i), templ);
+                part.addComponent<SpriteRenderer>().color = kBody;
+                if (i == 0) {
+                    world.createObject("innercircle", &part).addComponent<SpriteRenderer>();
+                    part.addComponent<EnemyHealth>().powerUpManager = manager->objectPtr();
+                }
+            }
+            world.endBuild();
+        }
+        EnemyHealth& h = spawn(*templ);
+        Handle<Object> dying = c.grouped ? Handle<Object>(h.object().parent()) : Handle<Object>(&h.object());
+        Object* ghost = c.grouped ? dying->child(1) : h.object().findChild("body");
+        ASSERT_NE(ghost, nullptr);
+        const float before = ghost->localScale().x;
+        world.frame(kFrame);
+        h.currentHealth = 0;
+        float largest = 0;
+        Handle<Object> watched = ghost;
+        for (int i = 0; i < 300 && dying; ++i) {
+            world.frame(kFrame);
+            if (watched) largest = std::max(largest, watched->localScale().x);
+        }
+        EXPECT_FALSE(dying) << "the ghost still fades out and leaves";
+        EXPECT_GT(largest, before) << "it still swells";
+        EXPECT_LE(largest, 1.5f * before + 1e-4f);
+    }
+}

@@ -14,6 +14,7 @@
 #include "platform/services/overlay.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
+#include "platform/widgets/canvas.h"
 #include "platform/widgets/canvas_group.h"
 #include "platform/widgets/pointer.h"
 #include "platform/widgets/scroll_snap.h"
@@ -306,4 +307,44 @@ TEST_F(MenuScreens, ListsClipWhatTheyScrollAndButtonsStretchByTheirInsets) {
             if (d.source && &d.source->object() == o && d.kind == DrawKind::Image) sliced = d.sliceScale > 0;
         EXPECT_TRUE(sliced) << button;
     }
+}
+
+// Closed just as a run ended, the game opens again on the end panel: it shows the score
+// the record kept for that run, not the fresh process's empty counters ("Run over 0").
+TEST_F(MenuScreens, TheEndPanelAfterARelaunchShowsTheLastRunsScore) {
+    world.store().setInt(keys::prevscore, 1234);
+    openMenu("End");
+    ASSERT_TRUE(shown("Canvas/End"));
+    const Text* score = findPath(world, "Canvas/End/Score")->getComponent<Text>();
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ(score->text, "1234");
+}
+
+// The boot scene's tip is drawn over the intro clip, whose card is one of the video
+// service's full-screen screens, not under it.
+TEST_F(MenuScreens, TheIntroTipShowsOverTheIntroClip) {
+    world.loadScene("sc_Intro");
+    frames(1);  // loaded; the test services end the clip at once, so look now
+    const Object* tip = findPath(world, "Canvas/Tip");
+    ASSERT_NE(tip, nullptr);
+    const Object* root = tip;
+    while (root->parent()) root = root->parent();
+    const Canvas* canvas = root->getComponent<Canvas>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_GT(canvas->sortingOrder, overlay::kSortingOrder);
+}
+
+// A fresh Stats page reads one way for every number: "0", not "-" for some and "0" for others.
+TEST_F(MenuScreens, AFreshStatsPageShowsEveryNumberAlike) {
+    openMenu();
+    press("Canvas/Title/StatsButton");
+    ASSERT_TRUE(shown("Canvas/Statistics"));
+    std::vector<Text*> texts;
+    findPath(world, "Canvas/Statistics")->getComponentsInChildren(texts);
+    int numbers = 0;
+    for (const Text* t : texts) {
+        EXPECT_NE(t->text, "-") << t->object().path();
+        numbers += t->text == "0";
+    }
+    EXPECT_EQ(numbers, 12);
 }

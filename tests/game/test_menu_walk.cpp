@@ -157,7 +157,8 @@ TEST_F(MenuWalk, ANewPlayerCanReachEveryScreenPlayBuyChangeSettingsAndReset) {
         EXPECT_NE(findWidget<Toggle>(world, t)->isOn, was) << t;
     }
     EXPECT_EQ(record().getInt(keys::music), 0);
-    EXPECT_EQ(world.system<AudioSystem>()->globalVolume(), 0.f);
+    EXPECT_EQ(world.system<AudioSystem>()->busVolume(AudioBus::Effects), 0.f);
+    EXPECT_EQ(world.system<AudioSystem>()->globalVolume(), 1.f) << "the music keeps playing";
     const float scaling = record().getFloat(keys::InputScaling);
     const Rect slider = screenRectOf(*findPath(world, "Canvas/Settings/Sensitivity"));
     dragFrom(world, {slider.x + 2, slider.y + slider.height / 2}, {slider.x + slider.width - 2, slider.y + slider.height / 2}, 10);

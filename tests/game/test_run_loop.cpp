@@ -79,10 +79,10 @@ TEST_F(RunLoop, FlyInDragGunHurtDeathAndTheEndPanel) {
     EXPECT_NEAR(ship.position().y, -3.0f, 0.11f);
     EXPECT_NEAR(ship.position().x, 0.0f, 1e-4f);
 
-    // The drag: one world unit of finger travel moves the target by inputScaling (2 on
-    // the first run, while the record now holds 1.5).
+    // The drag: one world unit of finger travel moves the target by inputScaling, 2 on the
+    // first run and the value the record now holds for the next.
     EXPECT_FLOAT_EQ(ShipMovement::inputScaling, 2.0f);
-    EXPECT_FLOAT_EQ(world.store().getFloat(keys::InputScaling), 1.5f);
+    EXPECT_FLOAT_EQ(world.store().getFloat(keys::InputScaling), 2.0f);
     Camera* cam = Camera::main();
     ASSERT_NE(cam, nullptr);
     Vec3 from = ship.position();
@@ -99,12 +99,15 @@ TEST_F(RunLoop, FlyInDragGunHurtDeathAndTheEndPanel) {
     drag(finger + oneUnit, 10);
     EXPECT_NEAR(ship.position().x, from.x + 2.0f, 0.01f);
     EXPECT_NEAR(ship.position().y, from.y, 0.01f);
-    // Far to the right: the target is clamped to the view's edge.
+    // Far to the right: the target is clamped to the play area's edge, the whole ship on
+    // screen.
+    const float edge = ship.getComponent<ShipMovement>()->playArea().maxX;
+    EXPECT_LT(edge, cam->orthographicSize * cam->aspect());
     drag(finger + oneUnit * 6.0f, 30);
-    EXPECT_NEAR(ship.position().x, cam->orthographicSize * cam->aspect(), 0.01f);
+    EXPECT_NEAR(ship.position().x, edge, 0.01f);
     // Re-anchored at the edge: moving back moves the ship back at once.
     drag(finger + oneUnit * 5.5f, 5);
-    EXPECT_NEAR(ship.position().x, cam->orthographicSize * cam->aspect() - 1.0f, 0.01f);
+    EXPECT_NEAR(ship.position().x, edge - 1.0f, 0.01f);
 
     // A first launch plays "Alpha": three bullets a volley at a half-width of 4.6 degrees,
     // volleys 0.25 s apart.
@@ -161,5 +164,5 @@ TEST_F(RunLoop, TwoRunsFoldIntoTheLifetimeStatistics) {
     EXPECT_EQ(s.getInt(keys::highscore), 15);
     EXPECT_EQ(s.getInt(keys::prevscore), 15);
     EXPECT_EQ(Stats::gameOverCalls, 2);
-    EXPECT_FLOAT_EQ(ShipMovement::inputScaling, 1.5f);  // the second run read the stored value
+    EXPECT_FLOAT_EQ(ShipMovement::inputScaling, 2.0f);  // the second run steers as the first
 }

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The installed game: `cmake --install` into a fresh prefix puts the executable, its
 # content, font, desktop entry, icon and privacy page in place (the privacy page beside
-# the content, where the game's Privacy button looks for it), and the game runs from another folder
-# on the installed content (not the source tree's).
+# the content, where the game's Privacy button looks for it), and the game runs from another
+# folder on the installed content (not the source tree's) and draws from its installed bake.
 #   check_install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -28,6 +28,17 @@ for pair in "$prefix/tree-record:$prefix/bin/vorsilt" "$prefix/installed-record:
   replay="$(ls "$made"/replays/run-*.vrpl | head -1)"
   verdict="$("$checker" replay "$replay" --json 2>&1)" || { echo "$checker does not reproduce $replay: $verdict"; exit 1; }
 done
+# The window draws from the installed bake (share/vorsilt/baked, made with the build) rather
+# than building its atlas at start. (Only a build with the desktop window installs one.)
+if [ -d "$prefix/share/vorsilt/fonts" ]; then
+  [ -e "$prefix/share/vorsilt/baked/art.bin" ] || { echo "not installed: share/vorsilt/baked/art.bin"; exit 1; }
+  if command -v xvfb-run >/dev/null 2>&1; then
+    out="$(ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s "-screen 0 1024x1024x24" \
+      "$prefix/bin/vorsilt" play --scene sc_Menu --frames 1 --record-dir "$prefix/record" 2>&1)" ||
+      { echo "the installed game did not play: $out"; exit 1; }
+    grep -q "and the font's glyphs (baked)" <<<"$out" || { echo "the installed game did not take its bake: $out"; exit 1; }
+  fi
+fi
 # With a scene of the installed content broken the check must notice: the game reads its
 # own copy.
 echo '{' > "$prefix/share/vorsilt/content/scenes/sc_Menu.json"

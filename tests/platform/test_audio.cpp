@@ -578,4 +578,25 @@ TEST(SoundLibrary, ShippedSoundsLoadCleanlyAndAreUsable) {
 }
 
 }  // namespace
+
+// The effects switch silences one bus: the music beside it sounds on at its own level.
+TEST(Mixer, BusVolumeSilencesOneBusAndLeavesTheOther) {
+    Mixer m;
+    m.setBusVolume(AudioBus::Effects, 0.0f);
+    m.play(constantClip(0.5f, 4000), 1.0f, 1.0f, false, AudioBus::Effects);
+    auto out = render(m, 16);
+    EXPECT_EQ(out[0], 0.0f);
+    m.play(constantClip(0.25f, 4000), 1.0f, 1.0f, false, AudioBus::Music);
+    out = render(m, 16);
+    EXPECT_EQ(out[0], 0.25f);
+    EXPECT_EQ(m.busVolume(AudioBus::Music), 1.0f);
+    m.setBusVolume(AudioBus::Effects, std::nanf(""));
+    EXPECT_EQ(m.busVolume(AudioBus::Effects), 0.0f);
+    m.setBusVolume(AudioBus::Effects, 1.0f);  // glides back while it sounds
+    out = render(m, Mixer::kGainRampFrames + 4);
+    EXPECT_GT(out[0], 0.25f);
+    EXPECT_LT(out[0], 0.75f);
+    EXPECT_EQ(out[size_t(Mixer::kGainRampFrames + 2) * 2], 0.75f);
+}
+
 }  // namespace engine

@@ -343,7 +343,7 @@ TEST_F(LocalServicesTest, CalendarScreenLetsOnlyTodaysDayBePressed) {
     auto button = [&](int d) { return screen.findChild("Day" + std::to_string(d))->getComponent<Button>(); };
     EXPECT_TRUE(button(1)->interactable);
     EXPECT_FALSE(button(2)->interactable);
-    EXPECT_EQ(textOf(&screen, "Day1/Label")->text, "Day 1\n10 stars");
+    EXPECT_EQ(textOf(&screen, "Day1/Label")->text, "Day 1\n10 diamonds");
     button(1)->press();
     EXPECT_FALSE(button(1)->interactable);
     EXPECT_EQ(calendar.status->text, "Come back tomorrow");

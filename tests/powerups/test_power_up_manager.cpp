@@ -92,12 +92,18 @@ TEST_F(PowerUps, DropOddsAreDrawLessOrEqualOddsSoZeroStillDropsOnceInAHundred) {
     const int zero = kill("Spinners(Clone)", kKills);
     EXPECT_GT(zero, kKills / 100 - 70);
     EXPECT_LT(zero, kKills / 100 + 70);
+    // The workshop's figure is the rate the run measures, not the stored 0.
+    EXPECT_EQ(PowerUpManager::chancePercent(0), 1);
+    EXPECT_NEAR(100.0 * zero / kKills, PowerUpManager::chancePercent(0), 0.35);
     EXPECT_EQ(world.store().getInt("spinnersdestroyed"), kKills) << "the copy's name loses \"(Clone)\"";
 
     world.store().setInt("SpinnersPowerUpOdds", 5);  // upgrade level 5: (5 + 1) in 100
     const int five = kill("Spinners(Clone)", kKills);
     EXPECT_GT(five, kKills * 6 / 100 - 170);
     EXPECT_LT(five, kKills * 6 / 100 + 170);
+    EXPECT_NEAR(100.0 * five / kKills, PowerUpManager::chancePercent(5), 0.85);
+    EXPECT_EQ(PowerUpManager::chancePercent(100), 100);
+    EXPECT_EQ(PowerUpManager::chancePercent(-50), 0);
 
     world.store().setInt("SpinnersPowerUpOdds", 100);
     EXPECT_EQ(kill("Spinners", 200), 200) << "a name without \"Clone\" is used whole";

@@ -157,7 +157,7 @@ TEST_F(RosterTest, DescriptionsReadAsTheWorkshopShowsThem) {
         {"Zeta", "All enemies have a 3% chance to drop a Laser Drone power-up"},
         {"Omicron", "All enemies have a 2% chance to drop a Drones Faster Fire power-up"},
         {"Iota", "All enemies have a 5% chance to drop a Faster Fire power-up"},
-        {"Mu", "All enemies drop an extra diamond when vorsilted"},
+        {"Mu", "All enemies drop an extra diamond when destroyed"},
         {"Rho", "All enemies have a 0.9% chance to drop a + Damage power-up"},
     };
     for (const auto& [ship, text] : want) EXPECT_EQ(roster.ShipPowers(ship), text);

@@ -266,7 +266,7 @@ TEST_F(ServicesGlueTest, AdvertScriptShowsOnlyWhenReady) {
     EXPECT_EQ(world.services().adverts().listenerCount(), 0u);
 }
 
-TEST_F(ServicesGlueTest, ClaimedDaysGoToTheirOwnSumOncePerCalendarDay) {
+TEST_F(ServicesGlueTest, ClaimedDaysPayDiamondsAndKeepTheirSumOncePerCalendarDay) {
     std::string today = "2026-12-23";
     auto calendar = std::make_unique<LocalDailyRewards>(world.store(), world.services().callbacks(),
                                                         [&today] { return today; });
@@ -283,13 +283,14 @@ TEST_F(ServicesGlueTest, ClaimedDaysGoToTheirOwnSumOncePerCalendarDay) {
     EXPECT_FALSE(days.claim(2));  // once a day
     world.frame(kFrame);
     EXPECT_EQ(world.store().getInt(keys::MY_REWARD_KEY), 105);
+    EXPECT_EQ(world.store().getInt(keys::currency), 45) << "the claim is paid in diamonds";
     for (const char* next : {"2026-12-24", "2026-12-26"}) {  // a missed day does not matter
         today = next;
         EXPECT_TRUE(days.claim(days.claimableDay()));
         world.frame(kFrame);
     }
     EXPECT_EQ(world.store().getInt(keys::MY_REWARD_KEY), 142);
-    EXPECT_EQ(world.store().getInt(keys::currency), 40);  // claimed days never reach the diamonds
+    EXPECT_EQ(world.store().getInt(keys::currency), 82);
     EXPECT_TRUE(log.contains("gems"));
     EXPECT_TRUE(log.contains("30"));
 
@@ -298,6 +299,7 @@ TEST_F(ServicesGlueTest, ClaimedDaysGoToTheirOwnSumOncePerCalendarDay) {
     EXPECT_TRUE(days.claim(1));  // wrapped after the last day
     world.frame(kFrame);
     EXPECT_EQ(world.store().getInt(keys::MY_REWARD_KEY), 142);  // nobody listening
+    EXPECT_EQ(world.store().getInt(keys::currency), 82);
 }
 
 // The shipped menu wires every service button to its component.
@@ -305,7 +307,7 @@ TEST_F(ServicesGlueTest, MenuContentRoutesTheServiceButtons) {
     Content content;
     openBareSceneWithContent(world, content);
     fake.adverts.setReady("rewardedVideo", true);
-    fake.dailyRewards.rewards = {{"stars", 10, ""}, {"stars", 15, ""}};
+    fake.dailyRewards.rewards = {{"diamonds", 10, ""}, {"diamonds", 15, ""}};
     world.loadScene("sc_Menu");
     world.frames(2, kFrame);
     EXPECT_EQ(log.count("User logged in successfully."), 1);

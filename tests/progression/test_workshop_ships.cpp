@@ -290,7 +290,7 @@ TEST(WorkshopShips, InfoBoxShowsTheDescriptionAndStartingIconsWithCounts) {
           {"Bomb Drone", "x2"}},
          {"Drones Faster Fire", "+ Bullet", "Laser Drone", "Missile Drone", "Bomb Drone"}},
         {"Alpha", "All enemies have a 0.75% chance to drop a + Bullet power-up", {{"+ Bullet", "x3"}}, {"+ Bullet"}},
-        {"Mu", "All enemies drop an extra diamond when vorsilted", {{"+ Damage", ""}, {"+ Bullet", "x3"}},
+        {"Mu", "All enemies drop an extra diamond when destroyed", {{"+ Damage", ""}, {"+ Bullet", "x3"}},
          {"+ Damage", "+ Bullet"}},
     };
     ShipsTab t;

@@ -223,10 +223,11 @@ TEST(WorkshopUpgrades, ChanceLineHasTwoWordingsAndTheBoxesFollowTheLevel) {
         const char* line;
     };
     const Case cases[] = {
-        {"Darters", 0, 0, "Level 0: \n0% chance to spawn powerup from Darters"},
-        {"Spinners", 2, 2, "Level 2: \n2% chance to spawn powerup from Spinners"},
-        {"ExplodingSpinners", 3, 18, "Level 3: \n18% odds to spawn diamonds on hit from Exploding Spinners"},
-        {"Fighters", 5, 20, "Level 5: \n20% chance to spawn powerup from Fighters"},
+        // The chance the run draws with: stored odds of k pay k + 1 in a hundred.
+        {"Darters", 0, 0, "Level 0: \n1% chance to spawn powerup from Darters"},
+        {"Spinners", 2, 2, "Level 2: \n3% chance to spawn powerup from Spinners"},
+        {"ExplodingSpinners", 3, 18, "Level 3: \n19% odds to spawn diamonds on hit and a powerup from Exploding Spinners"},
+        {"Fighters", 5, 20, "Level 5: \n21% chance to spawn powerup from Fighters"},
     };
     UpgradesTab t;
     std::vector<std::string> kinds;

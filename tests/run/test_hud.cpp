@@ -87,6 +87,7 @@ TEST_F(HudTest, ClockCounterGainsFourAFrameWhileTwelveOrMoreBehind) {
 
 TEST_F(HudTest, MenuShowsTheLastScoreAtOnce) {
     Stats::score = 987;
+    Stats::recorded = true;
     auto& d = display<DisplayScoreMenu>();
     EXPECT_EQ(d.getComponent<engine::Text>()->text, "987");
 }

@@ -323,27 +323,76 @@ TEST_F(PauseTest, PauseSoundOnlyFromFiveSecondsOn) {
     }
 }
 
-TEST_F(PauseTest, ADragOfMoreThanTenPixelsInOneFrameResumes) {
+// A resume counts the finger's travel since the pause as a share of the screen's height:
+// a slow drag resumes as well as a quick one, and a dense phone screen needs no faster a
+// hand than a desktop window.
+TEST_F(PauseTest, ADragOfAFewPointsResumesHoweverSlowAtAnyPixelDensity) {
+    struct Case {
+        const char* name;
+        int height;    // screen pixels
+        float stepPx;  // finger travel a frame
+    };
+    const Case cases[] = {
+        {"desktop window, 1 px a frame", 960, 1.0f},
+        {"dense phone, 1 px a frame", 2880, 1.0f},
+        {"desktop window, one quick flick", 960, 20.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSharedState();
+        world.screen().setSize(c.height * 9 / 16, c.height);
+        finger = {100, 100};
+        startRun();
+        runUntil(3);
+        lift();
+        ASSERT_TRUE(paused());
+        world.input().fingerDown(0, finger);
+        world.frame(kFrame);
+        const float needed = PauseAndSettings::kResumeDragShare * static_cast<float>(c.height);
+        float travelled = 0;
+        long long before = oneShots();
+        while (paused() && travelled < 2 * needed + 40) {
+            drag(c.stepPx);
+            travelled += c.stepPx;
+            if (travelled <= needed) {
+                ASSERT_TRUE(paused()) << travelled << " of " << needed << " pixels";
+            }
+        }
+        EXPECT_FALSE(paused()) << "after " << travelled << " pixels";
+        EXPECT_LE(travelled, needed + c.stepPx);
+        EXPECT_TRUE(scoreObj->activeSelf());
+        EXPECT_FLOAT_EQ(TimeManager::timeScale, 1.0f);
+        EXPECT_FLOAT_EQ(music->volume, 0.8f);
+        EXPECT_FLOAT_EQ(filter->cutoffFrequency, 10000.0f);
+        EXPECT_EQ(oneShots() - before, 1);
+        world.frame(kFrame);
+        EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
+    }
+}
+
+TEST_F(PauseTest, TravelBeforeThePauseDoesNotCountTowardTheResume) {
     startRun();
     runUntil(3);
+    for (int i = 0; i < 30; ++i) drag(1);  // running: the finger wanders
     lift();
     ASSERT_TRUE(paused());
     world.input().fingerDown(0, finger);
     world.frame(kFrame);
-    for (float px : {5.0f, 10.0f}) {
-        drag(px);
-        EXPECT_TRUE(paused()) << px << " pixels";
-    }
-    long long before = oneShots();
-    drag(10.5f);
-    EXPECT_FALSE(paused());
-    EXPECT_TRUE(scoreObj->activeSelf());
-    EXPECT_FLOAT_EQ(TimeManager::timeScale, 1.0f);
-    EXPECT_FLOAT_EQ(music->volume, 0.8f);
-    EXPECT_FLOAT_EQ(filter->cutoffFrequency, 10000.0f);
-    EXPECT_EQ(oneShots() - before, 1);
+    drag(2);
+    EXPECT_TRUE(paused());
+}
+
+TEST_F(PauseTest, AnArrowKeyKeepsTheRunGoingAndResumesIt) {
+    startRun(false, false);
+    world.input().setKey("left", true);
+    runUntil(3);
+    EXPECT_FALSE(paused()) << "a held steering key counts as a finger";
+    world.input().setKey("left", false);
     world.frame(kFrame);
-    EXPECT_FLOAT_EQ(world.timeScale(), 1.0f);
+    ASSERT_TRUE(paused());
+    world.input().setKey("up", true);
+    world.frame(kFrame);
+    EXPECT_FALSE(paused());
 }
 
 TEST_F(PauseTest, ResumeRestoresTheTimeScaleInForceWhenThePauseBegan) {

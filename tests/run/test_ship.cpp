@@ -174,7 +174,8 @@ TEST_F(ShipTest, StoredInputScalingIsUsedAsItIsAndAnAbsentOneIsWritten) {
         w.frame(kFrame);
         EXPECT_FLOAT_EQ(ShipMovement::inputScaling, c.scaling) << c.name;
         if (!hadKey) {
-            EXPECT_FLOAT_EQ(w.store().getFloat(keys::InputScaling), 1.5f) << c.name;
+            // The default it steers with is the one written, so the next run steers alike.
+            EXPECT_FLOAT_EQ(w.store().getFloat(keys::InputScaling), ShipMovement::inputScaling) << c.name;
         }
         EXPECT_EQ(log.contains("InputScaling"), std::string(c.name).find("damaged") == 0) << c.name;
 

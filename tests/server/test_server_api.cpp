@@ -259,9 +259,14 @@ TEST_P(ServerApi, OversizedTruncatedAndMistypedBodiesAreRefused) {
 TEST_P(ServerApi, ScoreOver1000IsUnlockedByTheReplayedScore) {
     auto c = client();
     const TestPlayer p = newPlayer(c);
-    const std::string& bytes = replayBytes(1, 300);  // the bot's run of seed 1 ends over 1000
-    const Answer a = postRun(c, p, bytes);
-    ASSERT_EQ(a.status, 200) << a.body.dump();
+    // The first of the bot's runs that ends over 1000 (seed 3 today; which one moves with the
+    // game's balance). The runs below 1000 before it unlock nothing.
+    Answer a;
+    for (uint64_t seed = 3; seed < 40; ++seed) {
+        a = postRun(c, p, replayBytes(seed, 300));
+        ASSERT_EQ(a.status, 200) << a.body.dump();
+        if (a.body["score"].get<int64_t>() > 1000) break;
+    }
     ASSERT_GT(a.body["score"].get<int64_t>(), 1000);
     std::vector<std::string> names;
     const json me = get("/v1/players/me", p.auth());

@@ -261,10 +261,10 @@ std::vector<std::string> tipsFor(engine::World& world, const std::function<void(
 }
 
 const std::vector<std::string> kAlways = {
-    "The screen will flash red the first time youre hit, the second : Game Over!",
-    "Every enemy drops a different powerup",
+    "The screen will flash red the first time youre hit, a second hit before it fades : Game Over!",
+    "Every kind of enemy has a powerup it can drop",
     "Upgrading the chance for enemies to drop powerups is a key to success"};
-const std::vector<std::string> kNoOdds = {"Struggling? Try upgrading your chances for powerups below",
+const std::vector<std::string> kNoOdds = {"Struggling? Try upgrading your chances for powerups in Upgrades",
                                           "Dont forget to upgrade your chances for powerups",
                                           "Upgrades are a quick way to improve"};
 const std::vector<std::string> kNoShip = {"Purchase a ship in the workshop if you want to try something new",
@@ -274,8 +274,8 @@ const std::vector<std::string> kNoShip = {"Purchase a ship in the workshop if yo
 const std::vector<std::string> kPlayerTips = {
     "Moving the ship above the purple snakes makes them lose sight of you",
     "The color of the circle inside enemy ships reflects their health",
-    "Players who play on the toilet get scores 4x higher on average",
-    "Releasing the screen slows down time and allows for you to figure out where you want to move"};
+    "Five drones of a kind merge into a super drone",
+    "Releasing the screen stops time and allows for you to figure out where you want to move"};
 
 std::vector<std::string> join(std::initializer_list<const std::vector<std::string>*> parts) {
     std::vector<std::string> out;

@@ -22,6 +22,7 @@
 #include "platform/widgets/toggle.h"
 #include "progression/background_manager.h"
 #include "run/keys.h"
+#include "run/ship_movement.h"
 #include "run/tags.h"
 #include "run/shake_behavior.h"
 #include "ui/button_sound_pitch.h"
@@ -31,6 +32,8 @@
 #include "ui/music_mute.h"
 #include "ui/reset_button.h"
 #include "ui/slider_value_update.h"
+#include "ui/sound_effects_mute.h"
+#include "ui/stored_settings.h"
 #include "ui/sound_effects_mute.h"
 #include "ui/target_frame_rate.h"
 #include "ui/vibration_toggle.h"
@@ -132,19 +135,21 @@ TEST_F(SettingsTest, FirstLaunchWritesEveryMissingPreference) {
     EXPECT_EQ(store().getInt(keys::music), 1);
     EXPECT_EQ(store().getInt(keys::vibration), 1);
     EXPECT_TRUE(toggleOf(vibration).isOn);
-    EXPECT_EQ(store().getInt(keys::ChromaticAberration), 1);
+    EXPECT_FALSE(store().hasKey(keys::ChromaticAberration)) << "only the player's choice is kept";
     EXPECT_TRUE(toggleOf(colour).isOn);
-    // 1.5 is written, then the slider moved to 20 stores 20 x 0.1 through its event.
+    // The default is written, then the slider moved to 20 stores 20 x 0.1 through its event.
     EXPECT_FLOAT_EQ(s.slider->value, 20);
     EXPECT_EQ(store().getFloat(keys::InputScaling), 2.0f);
     EXPECT_EQ(s.label->text, "2.0");
-    EXPECT_EQ(store().size(), 4u) << "sound effects are never stored";
+    EXPECT_EQ(store().size(), 3u) << "music, vibration, sensitivity: nothing was switched yet";
 }
 
-TEST_F(SettingsTest, AnUnwiredSliderLeavesTheWrittenDefault) {
+// The slider and the ship share one default: a first run steers at what Settings shows.
+TEST_F(SettingsTest, AnUnwiredSliderLeavesTheShipsOwnDefault) {
     Sensitivity s = sensitivity(world, false);
     EXPECT_FLOAT_EQ(s.slider->value, 20);
-    EXPECT_EQ(store().getFloat(keys::InputScaling), 1.5f);
+    EXPECT_EQ(store().getFloat(keys::InputScaling), 2.0f);
+    EXPECT_EQ(store().getFloat(keys::InputScaling), ShipMovement::inputScaling);
 }
 
 // ---- switches and odd record values ------------------------------------------------------
@@ -223,38 +228,67 @@ TEST_F(SettingsTest, VibrationSwitchedOnEarlyIsNotStored) {
     }
 }
 
-TEST_F(SettingsTest, SoundEffectsMuteTheGlobalVolumeWithoutStoringIt) {
+// The effects switch mutes the effects bus only (muting the whole mix silenced the music
+// its own switch said was on), and a relaunch keeps it.
+TEST_F(SettingsTest, SoundEffectsMuteTheEffectsOnlyAndHoldAfterARelaunch) {
     auto* audio = world.system<engine::AudioSystem>();
     ASSERT_NE(audio, nullptr);
     auto& fx = toggleWith<SoundEffectsMute>("Sounds", true, "ToggleAudioOnValueChange");
     engine::Toggle& t = toggleOf(fx);
     EXPECT_TRUE(t.isOn);
     t.setIsOn(false);
-    EXPECT_EQ(audio->globalVolume(), 0.0f);
-    EXPECT_EQ(store().size(), 0u);
+    EXPECT_EQ(audio->busVolume(engine::AudioBus::Effects), 0.0f);
+    EXPECT_EQ(audio->busVolume(engine::AudioBus::Music), 1.0f);
+    EXPECT_EQ(audio->globalVolume(), 1.0f);
+    EXPECT_EQ(store().getInt(keys::soundeffects), 0);
 
-    // The volume outlives the screen: a screen built again shows it off.
+    // The screen built again shows it off.
     auto& again = toggleWith<SoundEffectsMute>("Sounds again", true, "ToggleAudioOnValueChange");
     EXPECT_FALSE(toggleOf(again).isOn);
+
+    // A relaunch: a new world on the same record, its first scene not the settings screen.
+    engine::World relaunched;
+    relaunched.store().setInt(keys::soundeffects, store().getInt(keys::soundeffects));
+    relaunched.createObject("Preferences").addComponent<StoredSettings>();
+    auto* audio2 = relaunched.system<engine::AudioSystem>();
+    EXPECT_EQ(audio2->busVolume(engine::AudioBus::Effects), 0.0f);
+    EXPECT_EQ(audio2->busVolume(engine::AudioBus::Music), 1.0f);
+
     toggleOf(again).setIsOn(true);
-    EXPECT_EQ(audio->globalVolume(), 1.0f);
-    EXPECT_EQ(store().size(), 0u);
+    EXPECT_EQ(audio->busVolume(engine::AudioBus::Effects), 1.0f);
+    EXPECT_EQ(store().getInt(keys::soundeffects), 1);
 }
 
-TEST_F(SettingsTest, ColourFringeSwitchesTheProfileAndStoresOnlyAtStart) {
+TEST_F(SettingsTest, ColourFringeSwitchesTheProfileAndTheChoiceHoldsForEveryLookAndRelaunch) {
     auto* fx = world.system<engine::EffectsSystem>();
-    engine::EffectsProfile plain;
-    plain.name = "Plain";
-    fx->profiles().add(plain);
+    for (const char* name : {"Plain", "Other"}) {
+        engine::EffectsProfile p;
+        p.name = name;
+        fx->profiles().add(p);
+    }
     auto& c = toggleWith<ChromaticAberationToggle>("Fringe", false, "ToggleChange",
                                                    [](ChromaticAberationToggle& t) { t.profile.name = "Plain"; });
     EXPECT_FALSE(toggleOf(c).isOn);
     EXPECT_FALSE(store().hasKey(keys::ChromaticAberration));
     toggleOf(c).setIsOn(true);
     EXPECT_TRUE(fx->profiles().find("Plain")->chromaticAberration.enabled);
+    EXPECT_TRUE(fx->profiles().find("Other")->chromaticAberration.enabled) << "one switch for every look";
+    EXPECT_EQ(store().getInt(keys::ChromaticAberration), 1);
     toggleOf(c).setIsOn(false);
     EXPECT_FALSE(fx->profiles().find("Plain")->chromaticAberration.enabled);
-    EXPECT_FALSE(store().hasKey(keys::ChromaticAberration));
+    EXPECT_EQ(store().getInt(keys::ChromaticAberration), 0);
+
+    // A relaunch: the world's profiles start as designed (one with the fringe on); the
+    // stored choice wins as the first scene starts, and the switch shows it.
+    engine::World relaunched;
+    relaunched.store().setInt(keys::ChromaticAberration, store().getInt(keys::ChromaticAberration));
+    auto* fx2 = relaunched.system<engine::EffectsSystem>();
+    engine::EffectsProfile designed;
+    designed.name = "Plain";
+    designed.chromaticAberration.enabled = true;
+    fx2->profiles().add(designed);
+    relaunched.createObject("Preferences").addComponent<StoredSettings>();
+    EXPECT_FALSE(fx2->profiles().find("Plain")->chromaticAberration.enabled);
 
     // With no profile named, it works on the one in force.
     world.createObject("Volume").addComponent<engine::PostProcessVolume>().profile = "Plain";

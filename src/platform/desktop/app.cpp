@@ -11,6 +11,7 @@
 #include "platform/desktop/audio_device.h"
 #include "platform/desktop/sdl_input.h"
 #include "platform/focus.h"
+#include "platform/gles/baked_art.h"
 #include "platform/gles/render_system.h"
 #include "platform/gles/renderer.h"
 #include "platform/log.h"
@@ -210,9 +211,14 @@ int Session::playBack(double realSeconds) {
 
 int Session::run(const ArtLibrary& art) {
     std::vector<std::string> errors;
-    if (!renderer_.init(art, errors)) {
-        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-        return 1;
+    {
+        // (The bake's bytes go once the renderer holds them, not at the end of the session.)
+        std::vector<uint8_t> baked;
+        if (!options_.bakedArt.empty()) baked = gles::BakedArt::load(options_.bakedArt, errors);
+        if (!renderer_.init(art, errors, baked.empty() ? nullptr : &baked)) {
+            for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+            return 1;
+        }
     }
     for (const auto& e : errors) logLine(e);
 

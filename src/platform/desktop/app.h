@@ -12,6 +12,7 @@
 // frame (when asked) and ignore the real mouse and focus, so they replay exactly.
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/art.h"
 #include "platform/desktop/window.h"
@@ -33,6 +34,9 @@ struct RunOptions {
     long long frames = -1;   // quit after this many frames; -1 runs until the window closes
     bool fixedStep = false;  // every frame is 1/60 s of game time
     std::string screenshot;  // write the last frame here as a PNG
+    // The atlas and font made when the game was built: the first of these there is
+    // (gles/baked_art.h). None given: the atlas is built at start.
+    std::vector<std::string> bakedArt;
     TouchScript script;      // replayed from the scene's first frame
     // Called before each frame with the frame number (the bot's hands).
     std::function<void(World&, long long frame)> driver;

@@ -1,6 +1,8 @@
 #include "platform/gles/baked_art.h"
 
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <utility>
 
@@ -310,6 +312,40 @@ bool BakedArt::read(const std::vector<uint8_t>& bytes, uint64_t key, Atlas& atla
     atlasOut = std::move(atlas);
     fontOut = std::move(font);
     return true;
+}
+
+std::vector<std::string> BakedArt::searchPaths() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    const fs::path bin = exe.parent_path();
+    return {(bin / "baked" / "art.bin").string(), (bin.parent_path() / "baked" / "art.bin").string(),
+            (bin.parent_path() / "share" / "vorsilt" / "baked" / "art.bin").string()};
+}
+
+std::vector<uint8_t> BakedArt::load(const std::vector<std::string>& paths, std::vector<std::string>& errors) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& path : paths) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) continue;
+        bool ok = std::fseek(f, 0, SEEK_END) == 0;
+        const long size = ok ? std::ftell(f) : -1;
+        ok = size > 0 && std::fseek(f, 0, SEEK_SET) == 0;
+        if (ok) {
+            bytes.resize(static_cast<std::size_t>(size));
+            ok = std::fread(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        }
+        std::fclose(f);
+        if (ok) return bytes;
+        // (A bake that cannot be read whole is as good as none: the next place may have one.)
+        bytes.clear();
+    }
+    std::string where;
+    for (std::size_t i = 0; i < paths.size(); ++i) where += (i == 0 ? "" : i + 1 == paths.size() ? " or " : ", ") + paths[i];
+    errors.push_back("renderer: no baked atlas" + (where.empty() ? std::string() : " at " + where) +
+                     "; the atlas is built now");
+    return bytes;
 }
 
 }  // namespace engine::gles

@@ -1,9 +1,10 @@
 #pragma once
 // The atlas and the font's tables made ahead of time, as bytes. Rasterising the sprites
-// and the glyph fields is most of a start-up's work; the web build does it once when it
-// is built (web/bake_art.cpp) and the page loads the result as it is.
+// and the glyph fields is most of a start-up's work; each build does it once when it is
+// built (web/bake_art.cpp, into <build>/baked/art.bin), and the page and `vorsilt play`
+// load the result as it is.
 //
-// A bake records the key of the art it was made from (`artKey`): a page whose art differs
+// A bake records the key of the art it was made from (`artKey`): a game whose art differs
 // from its bake's is told so and builds the atlas itself. Nothing in a damaged bake is
 // trusted: every count, index and rectangle is checked before it is used.
 #include <cstdint>
@@ -27,6 +28,13 @@ struct BakedArt {
     // problem both are left as they were and `error` says what is wrong.
     static bool read(const std::vector<uint8_t>& bytes, uint64_t key, Atlas& atlas, SdfFont& font,
                      std::string* error);
+
+    // Where the desktop game finds its bake: beside the program (a build folder) or, for an
+    // installed game (<prefix>/bin/vorsilt), in <prefix>/share/vorsilt/baked.
+    static std::vector<std::string> searchPaths();
+    // The bytes of the first of `paths` that can be read, for Renderer::init. None: empty,
+    // and `errors` says so (the renderer then builds the atlas itself).
+    static std::vector<uint8_t> load(const std::vector<std::string>& paths, std::vector<std::string>& errors);
 };
 
 }  // namespace engine::gles

@@ -287,16 +287,22 @@ void BatchBuilder::text(const DrawItem& item, FrameGeometry& out) {
     layoutText(*font_, *item.text, item.fontSize, item.alignment, ui ? item.rect.width : 0.0f, glyphs_);
     if (glyphs_.empty()) return;
 
-    Paint p{};
-    premultiplied(item.color, p.color);
+    // An outlined text is two passes: every glyph's outline (in the outline colour alone),
+    // then every glyph's fill. One pass drew each glyph's outline over its neighbour's fill,
+    // so the letters clipped each other.
+    Paint fill{};
+    premultiplied(item.color, fill.color);
+    std::memcpy(fill.outline, fill.color, 4);
+    Paint outlinePass{};
+    bool outlined = false;
     float outline = std::clamp(item.outlineWidth, 0.0f, SdfFont::kMaxOutline);
     if (outline > 0 && item.outlineColor.a > 0) {
-        premultiplied(item.outlineColor, p.outline);
-        p.params[0] = unorm8(outline * SdfFont::kPixelHeight * SdfFont::kPerPixel / 255.0f);
-    } else {
-        std::memcpy(p.outline, p.color, 4);
+        premultiplied(item.outlineColor, outlinePass.color);
+        std::memcpy(outlinePass.outline, outlinePass.color, 4);
+        outlinePass.params[0] = unorm8(outline * SdfFont::kPixelHeight * SdfFont::kPerPixel / 255.0f);
+        outlined = outlinePass.params[0] > 0;
     }
-    if (p.color[3] == 0 && p.outline[3] == 0) return;
+    if (fill.color[3] == 0 && !outlined) return;
 
     const float* m = item.transform.m;
     Map2 map{};
@@ -314,13 +320,17 @@ void BatchBuilder::text(const DrawItem& item, FrameGeometry& out) {
         map = {m[0] * worldScaleX_, m[1] * worldScaleY_, m[2] * worldScaleX_, m[3] * worldScaleY_, o.x, o.y};
     }
     begin(Shader::Text, out);
-    for (const PlacedGlyph& g : glyphs_) {
-        if (g.glyph->region < 0) continue;
-        const AtlasRegion& r = atlas_.region(g.glyph->region);
-        Vec2 a = map(g.x0, g.y0), b = map(g.x1, g.y0), c = map(g.x1, g.y1), d = map(g.x0, g.y1);
-        Corner k[4] = {{a.x, a.y, r.u0, r.v1}, {b.x, b.y, r.u1, r.v1}, {c.x, c.y, r.u1, r.v0}, {d.x, d.y, r.u0, r.v0}};
-        emitText(k, p, out);
-    }
+    auto pass = [&](const Paint& p) {
+        for (const PlacedGlyph& g : glyphs_) {
+            if (g.glyph->region < 0) continue;
+            const AtlasRegion& r = atlas_.region(g.glyph->region);
+            Vec2 a = map(g.x0, g.y0), b = map(g.x1, g.y0), c = map(g.x1, g.y1), d = map(g.x0, g.y1);
+            Corner k[4] = {{a.x, a.y, r.u0, r.v1}, {b.x, b.y, r.u1, r.v1}, {c.x, c.y, r.u1, r.v0}, {d.x, d.y, r.u0, r.v0}};
+            emitText(k, p, out);
+        }
+    };
+    if (outlined) pass(outlinePass);
+    if (fill.color[3] != 0) pass(fill);
 }
 
 }  // namespace engine::gles

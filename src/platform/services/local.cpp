@@ -416,10 +416,10 @@ std::string LocalDailyRewards::localDate() {
 }
 
 LocalDailyRewards::LocalDailyRewards(Store& store, CallbackQueue& queue, DateSource today)
-    // Stars, not diamonds: what a claim pays is booked apart from the diamonds.
-    : rewards{{"stars", 10, "svc_star"}, {"stars", 15, "svc_star"}, {"stars", 20, "svc_star"},
-              {"stars", 25, "svc_star"}, {"stars", 30, "svc_star"}, {"stars", 40, "svc_star"},
-              {"stars", 60, "svc_chest"}},
+    // Diamonds, the game's one currency: a claim pays into the balance.
+    : rewards{{"diamonds", 10, "gem"}, {"diamonds", 15, "gem"}, {"diamonds", 20, "gem"},
+              {"diamonds", 25, "gem"}, {"diamonds", 30, "gem"}, {"diamonds", 40, "gem"},
+              {"diamonds", 60, "svc_chest"}},
       store_(store),
       queue_(queue),
       today_(std::move(today)) {}

@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "platform/audio.h"
 #include "platform/audio_source.h"
 #include "platform/automation.h"
 #include "platform/camera.h"
 #include "platform/focus.h"
+#include "platform/gles/baked_art.h"
 #include "platform/gles/render_system.h"
 #include "platform/gles/renderer.h"
 #include "platform/log.h"
@@ -29,21 +29,6 @@ constexpr const char* kArea = "#area";  // the page less its safe-area insets
 constexpr float kAspectW = 9, kAspectH = 16;
 
 Session* active = nullptr;  // the page's one session, for the browser's callbacks
-
-bool readBytes(const std::string& path, std::vector<uint8_t>& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long size = ok ? std::ftell(f) : -1;
-    ok = size > 0 && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(static_cast<std::size_t>(size));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    std::fclose(f);
-    if (!ok) out.clear();
-    return ok;
-}
 
 }  // namespace
 
@@ -142,8 +127,7 @@ void Session::resize() {
 bool Session::start(const ArtLibrary& art, const std::string& scene) {
     std::vector<std::string> errors;
     std::vector<uint8_t> baked;
-    if (!options_.bakedArt.empty() && !readBytes(options_.bakedArt, baked))
-        errors.push_back("renderer: no baked atlas at " + options_.bakedArt + "; the atlas is built now");
+    if (!options_.bakedArt.empty()) baked = gles::BakedArt::load({options_.bakedArt}, errors);
     if (!renderer_.init(art, errors, baked.empty() ? nullptr : &baked)) {
         for (const auto& e : errors) logLine(e);
         return false;

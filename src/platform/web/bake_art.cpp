@@ -1,8 +1,8 @@
-// Part of the web build, not of the page: makes the atlas and the font's glyph fields
-// once, when the page is built, so that the page loads them instead of rasterising at
-// start-up (gles/baked_art.h). Compiled by the same compiler as the page and run by node,
-// so the bytes are those the page would have made itself.
-//   node vorsilt_bake_art.js <content/art folder> <font.ttf> <out file>
+// Part of each build, not of the game: makes the atlas and the font's glyph fields once,
+// when the game is built, so that the page and `vorsilt play` load them instead of
+// rasterising at start-up (gles/baked_art.h). Compiled by the same compiler as the game that
+// loads the bake (for the page, run by node), so the bytes are those it would have made.
+//   [node] vorsilt_bake_art[.js] <content/art folder> <font.ttf> <out file>
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -23,33 +23,19 @@ vorsilt_glob(WEB_ENGINE_SOURCES src/platform/*.cpp)
 list(FILTER WEB_ENGINE_SOURCES EXCLUDE REGEX "src/platform/(desktop|web)/|src/platform/(store_sqlite|services/launch).cpp")
 vorsilt_glob(WEB_GAME_SOURCES src/run/*.cpp src/enemies/*.cpp src/powerups/*.cpp src/progression/*.cpp src/ui/*.cpp)
 vorsilt_glob(WEB_FRONT_SOURCES src/platform/web/*.cpp)
-list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/(bake_art|node_store|node_serve).cpp")
+list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/(bake_art|node_store).cpp")
 
-# The atlas and the font's fields are made when the page is built, not when it starts
-# (web/bake_art.cpp, gles/baked_art.h): node runs the baker, compiled like the page, and
-# the page loads the bake as it is. Changed art, font or rasterising code bakes again.
-add_executable(vorsilt_bake_art src/platform/web/bake_art.cpp src/platform/art.cpp src/platform/data_reader.cpp
-  src/platform/reflect.cpp src/platform/log.cpp src/platform/gles/atlas.cpp src/platform/gles/font.cpp
-  src/platform/gles/stb_impl.cpp src/platform/gles/baked_art.cpp)
-target_include_directories(vorsilt_bake_art PRIVATE src ${VORSILT_WEB_INCLUDE})
-target_compile_options(vorsilt_bake_art PRIVATE ${VORSILT_WARNINGS})
-target_compile_definitions(vorsilt_bake_art PRIVATE VORSILT_VERSION="${PROJECT_VERSION}" VORSILT_SOURCE_DIR="")
+# The bake the page loads (vorsilt_bake_art in CMakeLists.txt), made by the baker compiled
+# like the page and run by plain node (the toolchain's emulator line adds a flag today's node
+# refuses), so the bytes are those the page would have made itself.
+find_program(VORSILT_NODE NAMES node nodejs REQUIRED)
+vorsilt_bake_art(${VORSILT_FONT} ${VORSILT_NODE})
+target_include_directories(vorsilt_bake_art PRIVATE ${VORSILT_WEB_INCLUDE})
 # Compiled at once from the file beside it: the toolchain's asynchronous path would fetch it
 # by a URL, which node refuses for a path.
 target_link_options(vorsilt_bake_art PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
   -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(vorsilt_bake_art PROPERTIES SUFFIX ".js")
-file(GLOB_RECURSE VORSILT_WEB_ART CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/content/art/*.json)
-set(VORSILT_BAKED_ART ${CMAKE_BINARY_DIR}/baked/art.bin)
-# Plain node: the toolchain's emulator line adds a flag today's node refuses.
-find_program(VORSILT_NODE NAMES node nodejs REQUIRED)
-add_custom_command(OUTPUT ${VORSILT_BAKED_ART}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/baked
-  COMMAND ${VORSILT_NODE} $<TARGET_FILE:vorsilt_bake_art> ${CMAKE_SOURCE_DIR}/content/art ${VORSILT_FONT} ${VORSILT_BAKED_ART}
-  DEPENDS vorsilt_bake_art ${VORSILT_WEB_ART} ${VORSILT_FONT}
-  COMMENT "Baking the atlas and the font's fields"
-  VERBATIM)
-add_custom_target(vorsilt_baked_art DEPENDS ${VORSILT_BAKED_ART})
 
 # The engine and the game, compiled once for the page and the node simulator below.
 add_library(vorsilt_web_core OBJECT ${WEB_ENGINE_SOURCES} ${WEB_GAME_SOURCES})
@@ -75,10 +61,8 @@ target_compile_definitions(vorsilt PRIVATE VORSILT_SOURCE_DIR="")
 # on the machine's own files: CI plays runs in it and checks their replays natively, and the
 # other way round (tests/cross_build/run). Its record is in memory (node_store.cpp).
 vorsilt_glob(NODE_APP_SOURCES src/app/*.cpp)
-# The server (src/server/) is the native program's: node_serve.cpp stands in for serve.cpp.
-list(FILTER NODE_APP_SOURCES EXCLUDE REGEX "src/app/serve.cpp")
 add_executable(vorsilt_node src/game.cpp ${NODE_APP_SOURCES}
-  src/platform/services/launch.cpp src/platform/web/node_store.cpp src/platform/web/node_serve.cpp)
+  src/platform/services/launch.cpp src/platform/web/node_store.cpp)
 target_link_libraries(vorsilt_node PRIVATE vorsilt_web_core)
 target_compile_definitions(vorsilt_node PRIVATE VORSILT_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 target_link_options(vorsilt_node PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1
