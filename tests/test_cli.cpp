@@ -7,9 +7,11 @@
 #include <fstream>
 #include <map>
 #include <sqlite3.h>
+
 #include <string>
 
 #include "cli_run.h"
+#include "platform/store.h"
 
 namespace {
 using clirun::Result;
@@ -65,6 +67,23 @@ TEST(Cli, SimPlaysWholeRunsThroughTheMenuAndRecordsEachOnce) {
         EXPECT_NE(rec.out.find(std::string("\"key\": \"") + key + "\",\n    \"type\": \"int\",\n    \"value\": 3"),
                   std::string::npos)
             << key << "\n" << rec.out;
+    fs::remove_all(dir);
+}
+
+TEST(Cli, RecordShowNeverPrintsTheOnlinePlayersSecret) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::path(testing::TempDir()) / "vorsilt-show-secret";
+    fs::remove_all(dir);
+    {
+        auto store = engine::Store::openSqlite(dir.string());
+        store->setString("svc.online.players", R"({"http://127.0.0.1:8080": {"id": "p-1", "secret": "TOPSECRET-1"}})");
+        ASSERT_TRUE(store->flush());
+    }
+    Result rec = run("record show --record-dir " + dir.string());
+    ASSERT_EQ(rec.status, 0) << rec.out;
+    EXPECT_EQ(rec.out.find("TOPSECRET"), std::string::npos) << rec.out;
+    EXPECT_NE(rec.out.find("(hidden)"), std::string::npos) << rec.out;
+    EXPECT_NE(rec.out.find("p-1"), std::string::npos) << "the rest is shown";
     fs::remove_all(dir);
 }
 

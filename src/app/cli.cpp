@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "platform/services/online.h"
 #include "platform/store.h"
 
 namespace vorsilt::cli {
@@ -43,6 +44,7 @@ const std::vector<OptionSpec>& options() {
         {"play", "--replay", "FILE", "show a replay at its pace (Right/F faster, Left slower, Space pauses)"},
         {"play", "--flash-report", "FILE", "measure every frame's flashing; write the JSON report to FILE at the end"},
         {"play", "--reduce-flashing", "", "turn \"Reduce flashing\" on for this session"},
+        {"play", "--server", "URL", "play online: sign in to the game server at URL (http(s)://HOST[:PORT])"},
 
         {"sim", "--scene", "NAME", "start on this scene"},
         {"sim", "--runs", "N", "play N runs (default 1)"},
@@ -57,6 +59,7 @@ const std::vector<OptionSpec>& options() {
         {"sim", "--content", "DIR", "load content from DIR"},
         {"sim", "--daily", "YYYY-MM-DD", "play that day's challenge (its seed, the fixed ship, no upgrades)"},
         {"sim", "--reduce-flashing", "", "turn \"Reduce flashing\" on for this session"},
+        {"sim", "--server", "URL", "send the finished runs to the game server at URL, then print their outcome and rank"},
 
         {"check-content", "--list-types", "", "list the component types instead"},
 
@@ -315,7 +318,12 @@ int record(const Args& a) {
         switch (e.value.type) {
             case engine::StoreType::Int: row["value"] = e.value.i; break;
             case engine::StoreType::Float: row["value"] = e.value.f; break;
-            case engine::StoreType::String: row["value"] = showable(e.value.s); break;
+            case engine::StoreType::String:
+                // The online player's secret is its password: never printed.
+                row["value"] = showable(e.key == engine::onlinekeys::players
+                                            ? engine::NetworkGameService::withoutSecrets(e.value.s)
+                                            : e.value.s);
+                break;
         }
         out.push_back(row);
     }

@@ -15,12 +15,14 @@
 #include "platform/scene.h"
 #include "platform/services/launch.h"
 #include "platform/services/local.h"
+#include "platform/services/online.h"
 #include "platform/store.h"
 #include "run/run_replays.h"
 #include "ui/comfort_settings.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
 #include "platform/desktop/app.h"
+#include "platform/desktop/http_client.h"
 #include "platform/gles/baked_art.h"
 #endif
 
@@ -106,6 +108,12 @@ int play(const Args& a) {
             if (a.has(other)) return badUsage("play", std::string("--replay shows a recorded run; ") + other + " cannot change it");
         return watchReplay(a);
     }
+    std::string server;
+    if (a.has("--server")) {
+        std::string why;
+        if (!engine::NetworkGameService::validServerAddress(a.get("--server"), &server, &why))
+            return badUsage("play", "--server " + a.get("--server") + ": " + why);
+    }
     long long seed = 1, frames = -1;
     std::string argError;
     if (!intOption(a, "--seed", std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max(), seed,
@@ -172,7 +180,22 @@ int play(const Args& a) {
     }
 
     // The desktop game talks to this machine's own services; the sim and tests keep the fakes.
-    engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir()});
+    // The privacy page: beside the installed content (share/vorsilt), or dist/ of the source tree.
+    engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir(), {dir + "/..", dir + "/../dist"}});
+    if (!server.empty()) {
+        // Runs are queued in the record and sent from a worker thread: play never waits.
+        engine::OnlineOptions online;
+        online.server = server;
+        online.profileDir = recordDir;
+        online.replayDir = replays::folder(world.store());
+        std::error_code ec;
+        online.watchDir = (std::filesystem::temp_directory_path(ec) / "vorsilt-watch").string();
+        if (online.replayDir.empty())
+            engine::logLine("online: the record is in memory, so runs are sent only while this session lasts");
+        engine::installOnlineGameService(
+            world, std::make_unique<engine::desktop::HttpClientTransport>(world.services().callbacks(), server),
+            std::move(online));
+    }
 
     std::unique_ptr<SimDriver> bot;
     if (a.has("--bot")) {

@@ -1,5 +1,7 @@
+#include <chrono>
 #include <cstdio>
 #include <limits>
+#include <thread>
 #include <nlohmann/json.hpp>
 
 #include "app/cli.h"
@@ -8,6 +10,8 @@
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
+#include "platform/services/online.h"
+#include "platform/services/submissions.h"
 #include "platform/store.h"
 #include "powerups/player_ship_manager.h"
 #include "powerups/power_up_manager.h"
@@ -17,7 +21,57 @@
 #include "run/tags.h"
 #include "ui/comfort_settings.h"
 
+#ifdef VORSILT_HAVE_DESKTOP
+#include "platform/desktop/http_client.h"
+#endif
+
 namespace vorsilt::cli {
+
+namespace {
+
+// `sim --server`: once the runs are over, the queue is sent (for at most a minute of real
+// time) and one line says how it went and where the player ranks on everyone's board.
+bool reportOnline(engine::World& world) {
+    engine::NetworkGameService* online = world.services().gameService().online();
+    if (!online) return true;
+    world.setInputHook(nullptr);  // the simulated player plays no more runs meanwhile
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    auto waitFor = [&](const std::function<bool()>& done) {
+        while (!done() && std::chrono::steady_clock::now() < deadline) {
+            world.frame(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    };
+    const bool sent = waitFor([&] { return online->isInitialized() && engine::submissions::queuedFiles(world.store()).empty(); });
+    bool answered = false;
+    engine::NetworkGameService::Board board;
+    online->fetchBoard(engine::NetworkGameService::everyoneBoard(), true, 10, [&](const engine::NetworkGameService::Board& b) {
+        board = b;
+        answered = true;
+    });
+    waitFor([&] { return answered; });
+    nlohmann::ordered_json line;
+    line["server"] = online->server();
+    line["player"] = online->playerId();
+    int accepted = 0;
+    nlohmann::ordered_json refused = nlohmann::ordered_json::array();
+    for (const auto& it : engine::submissions::items(world.store())) {
+        if (it.state == engine::submissions::Item::Accepted) ++accepted;
+        if (it.state == engine::submissions::Item::Refused) refused.push_back({{"file", it.file}, {"reason", it.reason}});
+    }
+    line["accepted"] = accepted;
+    line["refused"] = refused;
+    line["queued"] = engine::submissions::queuedFiles(world.store()).size();
+    for (const auto& r : board.rows)
+        if (r.me) line["rank"] = r.rank;
+    if (!board.ok) line["boardError"] = board.error;
+    std::printf("%s\n", line.dump().c_str());
+    std::fflush(stdout);
+    return sent;
+}
+
+}  // namespace
 
 int sim(const Args& a) {
     long long runs = 1, seed = 1;
@@ -72,6 +126,25 @@ int sim(const Args& a) {
     if (!world.hasScene(scene)) {
         std::fprintf(stderr, "vorsilt sim: no scene '%s'\n", scene.c_str());
         return 1;
+    }
+    if (a.has("--server")) {
+#ifdef VORSILT_HAVE_DESKTOP
+        std::string server, why;
+        if (!engine::NetworkGameService::validServerAddress(a.get("--server"), &server, &why))
+            return badUsage("sim", "--server " + a.get("--server") + ": " + why);
+        if (!a.has("--record-dir")) return badUsage("sim", "--server sends the runs' replays: it needs --record-dir");
+        engine::OnlineOptions online;
+        online.server = server;
+        online.profileDir = a.get("--record-dir");
+        online.replayDir = replays::folder(world.store());
+        engine::installOnlineGameService(
+            world, std::make_unique<engine::desktop::HttpClientTransport>(world.services().callbacks(), server),
+            std::move(online));
+        world.services().gameService().initialize();
+#else
+        std::fprintf(stderr, "vorsilt sim: this build has no network client for --server\n");
+        return 1;
+#endif
     }
     // The game's own log lines would drown the run lines; keep them unless asked.
     std::unique_ptr<engine::LogCapture> quiet;
@@ -149,6 +222,7 @@ int sim(const Args& a) {
     // made the board are checked, now that none is playing.
     if (auto* recorder = world.system<engine::ReplayRecorder>()) recorder->endRun();
     replays::checkBoard(store, a.get("--content", defaultContentDir()));
+    const bool online = reportOnline(world);
     if (!store.flush()) {
         std::fprintf(stderr, "vorsilt sim: the record could not be saved (%s); this session's progress is lost\n",
                      store.lastError().c_str());
@@ -163,6 +237,10 @@ int sim(const Args& a) {
         std::fprintf(stderr, "vorsilt sim: the record could not be used (%s); this session's progress is lost\n",
                      store.whyNotKept().c_str());
         return 1;
+    }
+    if (!online) {
+        std::fprintf(stderr, "vorsilt sim: the server did not take every run in time; they stay queued in the record\n");
+        return 3;
     }
     return 0;
 }

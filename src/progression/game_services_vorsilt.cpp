@@ -4,6 +4,7 @@
 #include "platform/reflect.h"
 #include "platform/scene.h"
 #include "platform/services/services.h"
+#include "run/scores_board.h"
 
 namespace vorsilt {
 
@@ -32,8 +33,17 @@ void GameServicesVorsilt::OnUserLoginFailed() { engine::logLine("User login fail
 
 void GameServicesVorsilt::openLeaderboard() {
     engine::GameService& service = world().services().gameService();
-    if (service.isInitialized()) service.showLeaderboard("");  // every leaderboard
-    else service.initialize();                                 // signs in; shows nothing now
+    if (!service.isInitialized()) {
+        service.initialize();  // signs in; shows nothing now
+        return;
+    }
+    // Online, the service's leaderboard is the Scores screen's board of everyone.
+    if (service.online())
+        if (ScoresBoard* board = world().findObjectOfType<ScoresBoard>()) {
+            board->show(ScoresBoard::Everyone);
+            return;
+        }
+    service.showLeaderboard("");  // every leaderboard
 }
 
 void GameServicesVorsilt::reflect(engine::Reflect<GameServicesVorsilt>& r) {

@@ -1,5 +1,6 @@
 #pragma once
-// A button that opens a web address outside the game.
+// A button that opens a web address outside the game, or a page shipped with it (a bare
+// file name such as "privacy.html").
 #include <string>
 
 #include "platform/object.h"

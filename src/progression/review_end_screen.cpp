@@ -8,6 +8,8 @@
 namespace vorsilt {
 
 void ReviewEndScreen::onCreate() {
+    if (!world().services().storeReview().available())
+        if (engine::Object* b = rateButton.get()) b->setActive(false);
     engine::Store& store = this->store();
     const int finished = store.getInt(keys::gamesfinished);
     // The milestones ask every time they are reached and leave the flag alone.
@@ -27,7 +29,7 @@ void ReviewEndScreen::Review() {
     world().services().storeReview().requestReview();
 }
 
-void ReviewEndScreen::reflect(engine::Reflect<ReviewEndScreen>& r) { r.method("Review", &ReviewEndScreen::Review); }
+void ReviewEndScreen::reflect(engine::Reflect<ReviewEndScreen>& r) { r.field("rateButton", &ReviewEndScreen::rateButton).method("Review", &ReviewEndScreen::Review); }
 
 VORSILT_REGISTER(ReviewEndScreen);
 

@@ -18,6 +18,8 @@
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
 #include "platform/services/launch.h"
+#include "platform/services/services.h"
+#include "platform/services/submissions.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
 #include "powerups/player_ship_manager.h"
@@ -78,6 +80,8 @@ void prune(const engine::Store& store, const std::string& dir) {
     for (const auto& e : store.entries())
         if (e.key.starts_with(kDailyReplayPrefix) && e.value.type == engine::StoreType::String) pinned.push_back(e.value.s);
     for (const BoardEntry& e : board(store)) pinned.push_back(e.replay);
+    // A run still waiting to reach the online service needs its replay to get there.
+    for (std::string& f : engine::submissions::queuedFiles(store)) pinned.push_back(std::move(f));
     // Newest first, counting back from the record's counter, so numbers that started
     // again at 0 still come before the ones written just before.
     const long long next = store.getInt(kNextReplayKey);
@@ -225,6 +229,8 @@ void keepRun(engine::World& world, const engine::Replay& replay) {
     // A finished run good enough for the board: its replay is the entry's proof.
     if (replay.ended && enterBoard(store, score, name, replay) && written && g_viewer.check)
         g_viewer.check((fs::path(dir) / name).string(), claimOf(score, name, replay));
+    // The online service (if any) plays it again before the score counts.
+    if (replay.ended) world.services().gameService().submitRun(name);
     if (!replay.daily.empty() && replay.ended) {
         const std::string bestKey = dailyBestKey(replay.daily);
         if (!store.hasKey(bestKey) || score > store.getInt(bestKey)) {

@@ -168,6 +168,8 @@ public:
         res.set_header("Vary", "Accept-Encoding");
         // The service worker and the page's entry must be fetched fresh to see an update.
         res.set_header("Cache-Control", "no-cache");
+        // The page learns from this that its own origin is a game server (pre.js).
+        res.set_header("X-Vorsilt-Server", "1");
         // Sent through a provider of known length: httplib compresses plain bodies itself
         // (and would compress these twice) but leaves a provider's bytes as they are.
         res.set_content_provider(body->size(), mime(file.extension().string()),

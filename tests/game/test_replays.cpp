@@ -20,6 +20,9 @@
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
+#include "platform/services/http.h"
+#include "platform/services/online.h"
+#include "platform/services/submissions.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
 #include "run/keys.h"
@@ -769,6 +772,38 @@ TEST(RunReplays, TheLastFiftyRunsAndThePinnedBestsAreKept) {
                              "run-000010.vrpl", "run-000059.vrpl"})
         EXPECT_TRUE(files.count(kept)) << kept << " (a board entry, the day's best or one of the last 50)";
     for (const char* gone : {"run-000003.vrpl", "run-000004.vrpl", "run-000009.vrpl"}) EXPECT_FALSE(files.count(gone)) << gone;
+    fs::remove_all(dir);
+}
+
+TEST(RunReplays, PlayingOnlineEveryFinishedRunIsQueuedAndKeptUntilItIsSent) {
+    const fs::path dir = freshDir("queue");
+    {
+        WorldConfig cfg;
+        cfg.store = Store::openSqlite(dir.string());
+        World world(std::move(cfg));
+        OnlineOptions o;
+        o.server = "http://127.0.0.1:1";
+        o.replayDir = (dir / "replays").string();
+        // A server that never answers: every run waits.
+        installOnlineGameService(world, std::make_unique<ScriptedTransport>(world.services().callbacks()), o);
+        for (int i = 0; i < 60; ++i) {
+            Replay r;
+            r.scene = "sc_Game";
+            r.addStep(1.0 / 60);
+            r.ended = i != 4;  // cut short: not a finished run, never sent
+            r.outcome = {{"score", i}};
+            r.record = world.store().entries();
+            replays::keep(world, r);
+        }
+        const std::vector<std::string> queued = submissions::queuedFiles(world.store());
+        EXPECT_EQ(queued.size(), 59u);
+        EXPECT_EQ(std::count(queued.begin(), queued.end(), "run-000004.vrpl"), 0);
+        ASSERT_TRUE(world.store().flush());
+    }
+    std::set<std::string> files;
+    for (const auto& f : fs::directory_iterator(dir / "replays")) files.insert(f.path().filename().string());
+    EXPECT_EQ(files.size(), 59u) << "a queued run's replay is never pruned";
+    EXPECT_FALSE(files.count("run-000004.vrpl"));
     fs::remove_all(dir);
 }
 

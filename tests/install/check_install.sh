@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The installed game: `cmake --install` into a fresh prefix puts the executable, its
-# content, font, desktop entry and icon in place, and the game runs from another folder
-# on the installed content (not the source tree's) and draws from its installed bake.
+# content, font, desktop entry, icon and privacy page in place (the privacy page beside
+# the content, where the game's Privacy button looks for it), and the game runs from another
+# folder on the installed content (not the source tree's) and draws from its installed bake.
 #   check_install.sh BUILD_DIR
 set -euo pipefail
 build="$1"
@@ -10,7 +11,7 @@ prefix="$(mktemp -d)"
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 for f in bin/vorsilt share/vorsilt/content/scenes/sc_Menu.json share/applications/vorsilt.desktop \
-         share/icons/hicolor/scalable/apps/vorsilt.svg; do
+         share/icons/hicolor/scalable/apps/vorsilt.svg share/vorsilt/privacy.html; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
 grep -qx 'Exec=vorsilt play' "$prefix/share/applications/vorsilt.desktop" || { echo "the desktop entry does not start the game"; exit 1; }

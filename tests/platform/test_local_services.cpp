@@ -140,6 +140,38 @@ TEST_F(LocalServicesTest, SignInFailsWhereTheProfileCannotBeWritten) {
     EXPECT_EQ(log.count("game service: cannot sign in"), 2);
 }
 
+TEST_F(LocalServicesTest, AShippedPageOpensAsItsFileOrBesideThePage) {
+    const std::string dir = freshDir("pages");
+    fs::create_directories(dir);
+    std::ofstream(fs::path(dir) / "privacy.html") << "<html></html>";
+    struct Case {
+        const char* name;
+        std::vector<std::string> dirs;
+        std::string opened;  // empty: refused
+    } cases[] = {
+        {"privacy.html", {"/nonexistent", dir}, "file://" + dir + "/privacy.html"},
+        {"privacy.html", {}, "privacy.html"},  // the browser: beside its own page
+        {"missing.html", {dir}, ""},
+        {"../privacy.html", {dir}, ""},
+        {"a/privacy.html", {}, ""},
+        {"privacy.html?x=1", {}, ""},
+        {"privacy", {}, ""},
+        {"javascript:x.html", {}, ""},
+    };
+    for (const Case& c : cases) {
+        Recorder rec;
+        LocalAddressOpener opener(rec.launcher(), c.dirs);
+        opener.openShippedPage(c.name);
+        if (c.opened.empty()) {
+            EXPECT_TRUE(rec.runs.empty()) << c.name;
+        } else {
+            ASSERT_EQ(rec.runs.size(), 1u) << c.name;
+            EXPECT_EQ(rec.runs[0], (std::vector<std::string>{"xdg-open", c.opened})) << c.name;
+        }
+    }
+    fs::remove_all(dir);
+}
+
 TEST_F(LocalServicesTest, AddressOpenerOpensOnlyWebAddressesWithoutAShell) {
     Recorder rec;
     LocalAddressOpener opener(rec.launcher());

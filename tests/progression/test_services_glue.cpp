@@ -2,7 +2,9 @@
 // addresses, rewarded adverts and the daily-reward calendar.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,48 @@ TEST_F(ServicesGlueTest, ReviewButtonAsksAnyTimeButNotOnAndroid) {
     world.createObject("End2").addComponent<ReviewEndScreen>();
     EXPECT_EQ(fake.storeReview.requests, 2);
     EXPECT_EQ(world.store().getInt(keys::beenReviewed), 1);  // the flag is still the game's
+}
+
+TEST_F(ServicesGlueTest, RateIsOfferedOnlyWhereAStoreCanTakeTheRating) {
+    struct Case {
+        bool local;  // the desktop's and the page's services: no store
+        bool shown;
+    } cases[] = {{false, true}, {true, false}};
+    for (const Case& c : cases) {
+        resetSharedState();
+        World w;
+        if (c.local) installLocalServices(w, {});
+        w.beginBuild();
+        Object& rate = w.createObject("RateButton");
+        auto& review = w.createObject("End").addComponent<ReviewEndScreen>();
+        review.rateButton = &rate;
+        w.endBuild();
+        EXPECT_EQ(rate.activeSelf(), c.shown) << (c.local ? "local" : "a store");
+    }
+}
+
+TEST_F(ServicesGlueTest, PrivacyOpensThePageShippedWithTheGame) {
+    // The shipped menu's Privacy button names the page, and the page is in the tree.
+    Content content;
+    openBareSceneWithContent(world, content);
+    const std::string file = std::string(VORSILT_SOURCE_DIR) + "/dist/privacy.html";
+    std::ifstream page(file);
+    std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    for (const char* says : {"record.db", "replays", "player id", "name", "Transfer records", "IndexedDB"})
+        EXPECT_NE(text.find(says), std::string::npos) << "the privacy page says nothing of " << says;
+
+    std::vector<std::vector<std::string>> runs;
+    Launcher rec = [&runs](const std::vector<std::string>& argv, std::string*) {
+        runs.push_back(argv);
+        return true;
+    };
+    world.services().setAddressOpener(
+        std::make_unique<LocalAddressOpener>(rec, std::vector<std::string>{"/nonexistent", std::string(VORSILT_SOURCE_DIR) + "/dist"}));
+    auto& open = world.createObject("Privacy").addComponent<OpenURL>();
+    open.url = "privacy.html";
+    open.Open();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0], (std::vector<std::string>{"xdg-open", "file://" + file}));
 }
 
 TEST_F(ServicesGlueTest, SignInOutcomesAreLoggedAndTheLeaderboardWaitsForIt) {
@@ -292,7 +336,7 @@ TEST_F(ServicesGlueTest, MenuContentRoutesTheServiceButtons) {
     press("DiamondShop", "Panel/AdvertButton");
     EXPECT_EQ(currency(), before + 25);
     press("DiamondShop", "Panel/PrivacyButton");
-    EXPECT_EQ(fake.addressOpener.opened.size(), 1u);
+    EXPECT_EQ(fake.addressOpener.pagesOpened, std::vector<std::string>{"privacy.html"}) << "the page shipped with the game";
     press("DiamondShop", "Panel/Close");
     EXPECT_FALSE(canvas->findChild("DiamondShop")->activeSelf());
     press("DailyRewards", "Panel/Day1");

@@ -16,6 +16,9 @@
 #include "platform/render_model.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
+#include "platform/services/http.h"
+#include "platform/services/online.h"
+#include "platform/services/submissions.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
 #include "platform/widgets/button.h"
@@ -248,6 +251,7 @@ TEST_F(ScoresAndDaily, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
         watched.push_back(path);
         return true;
     };
+    viewer.check = [](const std::string&, const replays::BoardEntry&) {};  // the window checks in a process
     replays::setViewer(viewer);
 
     show("Canvas/Scores");
@@ -266,6 +270,18 @@ TEST_F(ScoresAndDaily, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
     replays::markEntry(world.store(), "run-000007.vrpl", replays::BoardEntry::Verified, "");
     world.frames(2, kFrame);
     EXPECT_EQ(textAt(world, rows + "3/Label"), "3.  120  Rho  verified");
+}
+
+TEST_F(ScoresAndDaily, WhereNoCheckRunsDuringTheSessionAnEntrySaysWhenItIsChecked) {
+    // The page has no second process: its new entries are checked as the next start begins.
+    replays::BoardEntry e;
+    e.score = 120, e.replay = "run-000007.vrpl", e.ship = "Rho";
+    replays::setBoard(world.store(), {e});
+    replays::Viewer viewer;
+    viewer.watch = [](const std::string&, std::string&) { return true; };
+    replays::setViewer(viewer);
+    show("Canvas/Scores");
+    EXPECT_EQ(textAt(world, "Canvas/Scores/Panel/Board/Row1/Label"), "1.  120  Rho  checked at next start");
 }
 
 TEST_F(ScoresAndDaily, TheDailyScreenShowsTheDaysBestAndCountdownAndPlaysThatDaysChallenge) {
@@ -295,4 +311,97 @@ TEST_F(ScoresAndDaily, TheDailyScreenShowsTheDaysBestAndCountdownAndPlaysThatDay
     EXPECT_EQ(run.daily, "2026-12-26");
     EXPECT_EQ(run.seed, replays::dailySeed("2026-12-26"));
     EXPECT_EQ(run.ship, replays::kDailyShip);
+}
+
+namespace {
+
+// The Scores screen playing online, its server's answers given by the test.
+class OnlineScores : public ScoresAndDaily {
+protected:
+    void SetUp() override {
+        ScoresAndDaily::SetUp();
+        dir = freshDir("online");
+        world.store().setDirectory(dir.string());
+        world.store().setString(onlinekeys::players,
+                                R"({"http://127.0.0.1:1": {"id": "p-1", "secret": "s3cret", "name": "Me"}})");
+        auto t = std::make_unique<ScriptedTransport>(world.services().callbacks());
+        transport = t.get();
+        OnlineOptions o;
+        o.server = "http://127.0.0.1:1";
+        o.profileDir = dir.string();
+        o.replayDir = (dir / "replays").string();
+        o.watchDir = (dir / "watch").string();
+        o.clock = [] { return 0.0; };
+        installOnlineGameService(world, std::move(t), o);
+        world.services().gameService().initialize();  // a known player: signed in from the record
+        world.frames(2, kFrame);
+        fs::create_directories(dir / "replays");
+        std::ofstream(dir / "replays" / "run-000002.vrpl") << "VRPL";
+        replays::Viewer viewer;
+        viewer.watch = [this](const std::string& path, std::string&) {
+            watched.push_back(path);
+            return true;
+        };
+        viewer.check = [](const std::string&, const replays::BoardEntry&) {};
+        replays::setViewer(viewer);
+    }
+    void TearDown() override {
+        ScoresAndDaily::TearDown();
+        fs::remove_all(dir);
+    }
+    fs::path dir;
+    ScriptedTransport* transport = nullptr;
+    std::vector<std::string> watched;
+};
+
+}  // namespace
+
+TEST_F(OnlineScores, ThreeBoardsEachAroundThePlayerAndAnyEntryWatched) {
+    replays::BoardEntry a, b, c;
+    a.score = 900, a.replay = "run-000003.vrpl", a.ship = "Mu", a.check = replays::BoardEntry::Verified;
+    b.score = 400, b.replay = "run-000001.vrpl", b.ship = "Alpha";
+    c.score = 300, c.replay = "run-000002.vrpl", c.ship = "Alpha";
+    replays::setBoard(world.store(), {a, b, c});
+    submissions::setItems(world.store(), {{submissions::Item::Accepted, "run-000003.vrpl", "", 900},
+                                          {submissions::Item::Refused, "run-000001.vrpl", "did not reproduce", 0},
+                                          {submissions::Item::Queued, "run-000002.vrpl", "", 0}});
+    show("Canvas/Scores");
+    const std::string board = "Canvas/Scores/Panel/Board/";
+    for (const char* tab : {"TabThis device", "TabEveryone", "TabToday"}) EXPECT_NE(findPath(world, board + "Tabs/" + tab), nullptr) << tab;
+    EXPECT_EQ(textAt(world, board + "Row1/Label"), "1.  900  Mu  verified  online");
+    EXPECT_EQ(textAt(world, board + "Row2/Label"), "2.  400  Alpha  checking  refused: did not reproduce");
+    EXPECT_EQ(textAt(world, board + "Row3/Label"), "3.  300  Alpha  checking  sending");
+
+    // The leaderboard button opens everyone's board, around the player's own entry.
+    transport->sent.clear();
+    press("Canvas/Scores/Panel/Leaderboards");
+    const HttpRequest* asked = transport->next();
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->path, "/v1/boards/high-scores?from=me&limit=9");
+    EXPECT_EQ(textAt(world, board + "Empty"), "Loading...");
+    transport->answer(200, R"({"board": "high-scores", "entries": [
+        {"rank": 41, "player": "p-7", "name": "Ann", "score": 2000, "date": "2027-01-02", "replay": "r7"},
+        {"rank": 42, "player": "p-1", "name": "Me", "score": 1500, "date": "2027-01-03", "replay": "r1"}]})");
+    world.frames(2, kFrame);
+    EXPECT_EQ(textAt(world, board + "Row1/Label"), "Your rank: 42");
+    EXPECT_EQ(textAt(world, board + "Row2/Label"), "41.  Ann  2000");
+    EXPECT_EQ(textAt(world, board + "Row3/Label"), "42.  Me  1500");
+
+    press(board + "Row2/Watch");
+    ASSERT_NE(transport->next(), nullptr);
+    EXPECT_EQ(transport->next()->path, "/v1/replays/r7");
+    transport->answer(200, "VRPL bytes");
+    world.frames(2, kFrame);
+    ASSERT_EQ(watched.size(), 1u);
+    EXPECT_EQ(fs::path(watched[0]).filename(), "watch-r7.vrpl");
+
+    // Today's challenge; a server that is down says so and the screen stays usable.
+    press(board + "Tabs/TabToday");
+    ASSERT_NE(transport->next(), nullptr);
+    EXPECT_EQ(transport->next()->path, "/v1/boards/daily-" + replays::todayUtc() + "?from=me&limit=9");
+    transport->fail("connection refused");
+    world.frames(2, kFrame);
+    EXPECT_EQ(textAt(world, board + "Empty"), "Cannot reach the server");
+    press(board + "Tabs/TabThis device");
+    EXPECT_EQ(textAt(world, board + "Row1/Label"), "1.  900  Mu  verified  online");
 }

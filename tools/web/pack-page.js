@@ -38,6 +38,8 @@ for (const [svg, size, png] of icons) {
   }
 }
 fs.copyFileSync(path.join(dist, 'vorsilt.svg'), at('vorsilt.svg'));
+// The privacy page the game's Privacy button opens beside the page (precached with it).
+fs.copyFileSync(path.join(dist, 'privacy.html'), at('privacy.html'));
 fs.copyFileSync(path.join(web, 'manifest.webmanifest'), at('manifest.webmanifest'));
 
 const sizes = {};

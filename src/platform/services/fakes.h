@@ -84,7 +84,9 @@ public:
 class FakeAddressOpener final : public AddressOpener {
 public:
     std::vector<std::string> opened;
+    std::vector<std::string> pagesOpened;
     void openUrl(const std::string& url) override { opened.push_back(url); }
+    void openShippedPage(const std::string& name) override { pagesOpened.push_back(name); }
 };
 
 class FakeVibration final : public Vibration {

@@ -1,5 +1,6 @@
 #include "platform/services/local.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -278,6 +279,35 @@ void LocalAddressOpener::openUrl(const std::string& url) {
     if (!launch_({"xdg-open", url}, &error)) logLine("address opener: " + error);
 }
 
+bool LocalAddressOpener::isPageName(const std::string& name) {
+    if (name.size() <= 5 || name.size() > 64 || !name.ends_with(".html")) return false;
+    return std::all_of(name.begin(), name.end() - 5, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    });
+}
+
+void LocalAddressOpener::openShippedPage(const std::string& name) {
+    if (!isPageName(name)) {
+        logLine("address opener: \"" + name + "\" is not a page of the game; not opened");
+        return;
+    }
+    std::string target = pageDirs_.empty() ? name : std::string();
+    for (const std::string& dir : pageDirs_) {
+        std::error_code ec;
+        const fs::path p = fs::absolute(fs::path(dir) / name, ec);
+        if (!ec && fs::is_regular_file(p, ec)) {
+            target = "file://" + p.lexically_normal().string();
+            break;
+        }
+    }
+    if (target.empty()) {
+        logLine("address opener: the game's page " + name + " is not installed");
+        return;
+    }
+    std::string error;
+    if (!launch_({"xdg-open", target}, &error)) logLine("address opener: " + error);
+}
+
 // ---- adverts -------------------------------------------------------------------------------
 
 LocalAdverts::LocalAdverts(World& world, CallbackQueue& queue) : world_(world), queue_(queue) {}
@@ -503,7 +533,7 @@ void installLocalServices(World& world, const LocalServiceOptions& options) {
     s.setStoreReview(std::make_unique<LocalStoreReview>());
     s.setAdverts(std::make_unique<LocalAdverts>(world, q));
     s.setDailyRewards(std::make_unique<LocalDailyRewards>(world.store(), q));
-    s.setAddressOpener(std::make_unique<LocalAddressOpener>());
+    s.setAddressOpener(std::make_unique<LocalAddressOpener>(defaultLauncher(), options.pageDirs));
     s.setVideo(std::make_unique<LocalVideo>(world, q));
 }
 

@@ -86,21 +86,31 @@ private:
     Launcher launch_;
 };
 
+// No store sells the desktop game or the page: the request is only logged, and the game
+// offers no "Rate" (available() is false).
 class LocalStoreReview final : public StoreReview {
 public:
     int requests = 0;
     void requestReview() override;
+    bool available() const override { return false; }
 };
 
-// Opens http and https addresses only; anything else is refused with a log line.
+// Opens http and https addresses only; anything else is refused with a log line. A shipped
+// page is looked for in `pageDirs`, in order, and opened as a file:// address; with no
+// folders (the browser) its plain name is handed on, which the page opens beside itself.
 class LocalAddressOpener final : public AddressOpener {
 public:
-    explicit LocalAddressOpener(Launcher launch = defaultLauncher()) : launch_(std::move(launch)) {}
+    explicit LocalAddressOpener(Launcher launch = defaultLauncher(), std::vector<std::string> pageDirs = {})
+        : launch_(std::move(launch)), pageDirs_(std::move(pageDirs)) {}
     static bool isWebAddress(const std::string& url);
+    // A plain file name of a page: letters, digits, '-', '_', ending in ".html".
+    static bool isPageName(const std::string& name);
     void openUrl(const std::string& url) override;
+    void openShippedPage(const std::string& name) override;
 
 private:
     Launcher launch_;
+    std::vector<std::string> pageDirs_;
 };
 
 // ---- adverts ------------------------------------------------------------------------------
@@ -192,6 +202,7 @@ private:
 struct LocalServiceOptions {
     std::string profileDir;   // the record's folder: signing in needs it writable
     std::string picturesDir;  // where shared pictures go
+    std::vector<std::string> pageDirs;  // where the pages shipped with the game may be
 };
 // Replaces every service of `world` but vibration with the local ones.
 void installLocalServices(World& world, const LocalServiceOptions& options);

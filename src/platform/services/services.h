@@ -117,6 +117,8 @@ private:
 
 // ---- the game service ------------------------------------------------------------------
 
+class NetworkGameService;
+
 class GameService {
 public:
     virtual ~GameService() = default;
@@ -129,6 +131,11 @@ public:
     // Fire-and-forget for the game; `onResult` (optional) hears whether it was accepted.
     virtual void submitScore(const std::string& leaderboard, int64_t score, std::function<void(bool)> onResult) = 0;
     virtual void unlockAchievement(const std::string& name) = 0;
+    // A finished run's replay (a file name in the record's replays folder) for a service
+    // that checks scores by playing them again; the others ignore it.
+    virtual void submitRun(const std::string& replayFile) { (void)replayFile; }
+    // The online service's boards, name and transfers; null when the game plays offline.
+    virtual NetworkGameService* online() { return nullptr; }
 
     Signal<>& signInSucceeded() { return signInSucceeded_; }
     Signal<>& signInFailed() { return signInFailed_; }
@@ -171,12 +178,17 @@ class StoreReview {
 public:
     virtual ~StoreReview() = default;
     virtual void requestReview() = 0;
+    // False where no store is there to rate the game in: the game offers no "Rate" then.
+    virtual bool available() const { return true; }
 };
 
 class AddressOpener {
 public:
     virtual ~AddressOpener() = default;
     virtual void openUrl(const std::string& url) = 0;
+    // A page shipped with the game ("privacy.html"), opened outside the game as its own
+    // file (the desktop) or beside the game's own page (the browser).
+    virtual void openShippedPage(const std::string& name) { (void)name; }
 };
 
 class Vibration {

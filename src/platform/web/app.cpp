@@ -81,6 +81,15 @@ private:
     bool runLive_ = false;
     long long runsEnded_ = 0;
     int edgeColour_ = -1;
+    ReplayPlayer* player_ = nullptr;  // when showing a replay
+    ReplayPace pace_;
+    int overFrames_ = 0;  // frames shown since the replay ended
+    bool left_ = false;
+    void leave() {
+        if (left_ || !options_.leave) return;
+        left_ = true;
+        options_.leave();
+    }
     // The game has one finger: the first touch down, until it lifts. Others are ignored,
     // so a second finger never moves the ship.
     bool touchDown_ = false;
@@ -110,7 +119,8 @@ void Session::resize() {
     width_ = w;
     height_ = h;
     emscripten_set_canvas_element_size(kCanvas, w, h);
-    world_.screen().setSize(w, h);
+    // A replay keeps the screen it was recorded on: its touches are in those pixels.
+    if (!player_) world_.screen().setSize(w, h);
     system_.setTargetSize(w, h);
 }
 
@@ -140,8 +150,12 @@ bool Session::start(const ArtLibrary& art, const std::string& scene) {
     world_.screen().refreshRate = 60;
     resize();
 
-    if (!scene.empty()) world_.loadScene(scene);
-    world_.frame(0);
+    if (options_.playback) {
+        player_ = &options_.playback(world_);
+    } else {
+        if (!scene.empty()) world_.loadScene(scene);
+        world_.frame(0);
+    }
     system_.attach(world_);
     pageListen();
     return true;
@@ -167,7 +181,14 @@ bool Session::frame(double nowMs) {
     // first frame is shown; the menu's music starts when its loop is done.
     if (frames_ >= 1 && musicWaiting_) musicWaiting_ = sound_ && sound_->makeWaitingMusic();
     const double workStart = emscripten_get_now();
-    world_.frame(dt);
+    if (player_) {
+        // Nothing new to show (between recorded frames, or over): draw it again. Two
+        // seconds after the end the page goes back to the game.
+        if (pace_.advance(dt, *player_) == 0) system_.redraw();
+        if (pace_.over() && ++overFrames_ == 120) leave();
+    } else {
+        world_.frame(dt);
+    }
     system_.presented();  // the browser shows the canvas when this callback returns
     workMs_ += emscripten_get_now() - workStart;
     ++frames_;
@@ -217,6 +238,10 @@ void Session::openAudio() {
 
 void Session::touch(int phase, double id, double x, double y) {
     if (paused_) return;
+    if (player_) {
+        if (phase == 0) leave();
+        return;
+    }
     Input& in = world_.input();
     if (phase == 0) {
         if (touchDown_ || mouseDown_) return;
@@ -237,6 +262,10 @@ void Session::touch(int phase, double id, double x, double y) {
 
 void Session::mouse(int phase, double x, double y) {
     if (paused_ || touchDown_) return;
+    if (player_) {
+        if (phase == 0) leave();
+        return;
+    }
     Input& in = world_.input();
     if (phase == 0) {
         mouseDown_ = true;
@@ -255,6 +284,10 @@ void Session::mouse(int phase, double x, double y) {
 void Session::key(const char* name, bool down) {
     if (paused_) return;
     const std::string k = name;
+    if (player_) {
+        if (down && k == "escape") leave();
+        return;
+    }
     Input& in = world_.input();
     if (k == "backspace") {
         if (down) in.typeBackspace();

@@ -8,10 +8,12 @@
 //   if (!page.open(&error)) ...              // no WebGL 2
 //   ... load content into a world ...
 //   page.start(world, ArtLibrary::shared(), "sc_Intro");   // returns; frames follow
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/art.h"
+#include "platform/replay_recorder.h"
 #include "platform/scene.h"
 
 namespace engine::web {
@@ -22,6 +24,11 @@ struct PageOptions {
     double fixedStep = 0;  // seconds a frame whatever the clock says (benchmarks); 0: the clock
     bool bench = false;    // the page measures the record's commit for bench/web
     std::string bakedArt;  // the atlas and font made when the page was built; empty: none
+    // Set: the page shows a replay at its recorded pace instead of playing (the world is
+    // fed by the replay, never by the player, and keeps the recorded screen). A touch, a
+    // click or the back key, or the replay's end, calls `leave`.
+    std::function<ReplayPlayer&(World&)> playback;
+    std::function<void()> leave;
 };
 
 class Page {

@@ -65,6 +65,95 @@ mergeInto(LibraryManager.library, {
     return v === undefined ? 0 : stringToNewUTF8(String(v));
   },
 
+  // ---- the online service: the browser's fetch, answered through vorsilt_http_done ----
+  vorsilt_js_http__deps: ['$stringToNewUTF8', 'malloc', 'free'],
+  vorsilt_js_http: function (id, method, url, bearer, contentType, body, bodyLength) {
+    const m = UTF8ToString(method);
+    const headers = {};
+    const token = UTF8ToString(bearer);
+    if (token) headers['Authorization'] = 'Bearer ' + token;
+    const type = UTF8ToString(contentType);
+    if (type) headers['Content-Type'] = type;
+    const init = {method: m, headers: headers, cache: 'no-store', credentials: 'omit'};
+    if (m !== 'GET') init.body = HEAPU8.slice(body, body + bodyLength);
+    // Bounded like the desktop's requests: a silent server ends as no answer.
+    const abort = typeof AbortController === 'function' ? new AbortController() : null;
+    if (abort) init.signal = abort.signal;
+    const timer = setTimeout(() => abort && abort.abort(), 20000);
+    const done = (status, bytes, error) => {
+      clearTimeout(timer);
+      const p = _malloc(bytes.length || 1);
+      HEAPU8.set(bytes, p);
+      const e = stringToNewUTF8(error);
+      try { Module['_vorsilt_http_done'](id, status, p, bytes.length, e); } finally { _free(p); _free(e); }
+    };
+    fetch(UTF8ToString(url), init)
+      .then(r => r.arrayBuffer().then(b => done(r.status, new Uint8Array(b), '')))
+      .catch(e => done(0, new Uint8Array(0), String(e && e.message || e)));
+  },
+  // The page's own origin when a game server serves it (pre.js asked), or ''.
+  vorsilt_js_server__deps: ['$stringToNewUTF8'],
+  vorsilt_js_server: function () {
+    return stringToNewUTF8(Module.vorsiltServer || '');
+  },
+
+  vorsilt_js_origin__deps: ['$stringToNewUTF8'],
+  vorsilt_js_origin: function () {
+    return stringToNewUTF8(location.origin || '');
+  },
+
+  // ---- Watch: a replay plays in a world of its own, so the page reloads itself to show
+  // it (?replay=1), the replay's bytes handed over in the tab's session storage, and comes
+  // back to the game when it ends.
+  vorsilt_js_watch__deps: ['$vorsiltBytes'],
+  vorsilt_js_watch: function (path) {
+    try {
+      const data = FS.readFile(UTF8ToString(path));
+      let s = '';
+      for (let i = 0; i < data.length; i += 8192) s += String.fromCharCode.apply(null, data.subarray(i, i + 8192));
+      sessionStorage.setItem('vorsilt.replay', btoa(s));
+    } catch (e) {
+      return 1;
+    }
+    const q = new URLSearchParams(location.search);
+    q.set('replay', '1');
+    const go = () => location.assign(location.pathname + '?' + q.toString() + location.hash);
+    // The record's folder reaches the browser's storage first: the run just kept (and its
+    // replay, which the next start checks) must not be lost by leaving.
+    if (typeof IDBFS === 'undefined' || typeof indexedDB === 'undefined') { go(); return 0; }
+    let gone = false;
+    const once = () => { if (!gone) { gone = true; go(); } };
+    setTimeout(once, 3000);
+    FS.syncfs(false, err => {
+      if (err) console.warn('files: the record folder was not saved (' + err + ')');
+      once();
+    });
+    return 0;
+  },
+  vorsilt_js_take_replay: function (path) {
+    let text = null;
+    try {
+      text = sessionStorage.getItem('vorsilt.replay');
+      sessionStorage.removeItem('vorsilt.replay');
+    } catch (e) { /* no storage: nothing to show */ }
+    if (!text) return 1;
+    try {
+      const s = atob(text);
+      const bytes = new Uint8Array(s.length);
+      for (let i = 0; i < s.length; ++i) bytes[i] = s.charCodeAt(i);
+      FS.writeFile(UTF8ToString(path), bytes);
+      return 0;
+    } catch (e) {
+      return 1;
+    }
+  },
+  vorsilt_js_leave_replay: function () {
+    const q = new URLSearchParams(location.search);
+    q.delete('replay');
+    const rest = q.toString();
+    location.replace(location.pathname + (rest ? '?' + rest : '') + location.hash);
+  },
+
   vorsilt_js_scene_shown__deps: ['$vorsiltPhone'],
   vorsilt_js_scene_shown: function (name, run) {
     const scene = UTF8ToString(name);
@@ -148,6 +237,11 @@ mergeInto(LibraryManager.library, {
     const t = UTF8ToString(target);
     if (/^https?:\/\//i.test(t)) {
       window.open(t, '_blank', 'noopener,noreferrer');
+      return 0;
+    }
+    // A page shipped beside the game's own (the services checked it is a plain name).
+    if (/^[A-Za-z0-9_-]+\.html$/.test(t)) {
+      window.open(t, '_blank', 'noopener');
       return 0;
     }
     try {

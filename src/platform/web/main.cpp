@@ -1,6 +1,8 @@
 // The page's program: the game as `vorsilt play` starts it, on the browser's front end.
 // The page's address may name the first scene (`?scene=sc_Menu`) and the seed (`?seed=7`).
 // `?bench=busy&bullets=N` plays the benchmarks' busy frame instead of the game (bench/web).
+// `?server=URL` plays online with that game server (else the page's own, when one serves it);
+// `?replay=1` shows the replay Watch handed over, then goes back to the game.
 #include <emscripten/emscripten.h>
 
 #include <cstdio>
@@ -15,9 +17,12 @@
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "platform/replay_recorder.h"
 #include "platform/services/local.h"
 #include "platform/services/services.h"
+#include "platform/services/online.h"
 #include "platform/web/app.h"
+#include "platform/web/http_fetch.h"
 #include "platform/web/page.h"
 #include "platform/web/store_web.h"
 #include "run/run_replays.h"
@@ -75,6 +80,67 @@ int benchMain(engine::web::Page& page) {
     return 0;
 }
 
+// Takes a string the page's script made.
+std::string taken(char* s) {
+    std::string out = s ? s : "";
+    std::free(s);
+    return out;
+}
+
+// The recorded run Watch handed over, in a world of its own with a record in memory (the
+// replay brings the record the run started from), as `vorsilt play --replay` shows it.
+int replayMain(engine::web::Page& page) {
+    constexpr const char* kWatched = "/tmp/watch.vrpl";
+    auto back = [] { vorsilt_js_leave_replay(); };
+    auto* replay = new engine::Replay();
+    std::string error;
+    if (vorsilt_js_take_replay(kWatched) != 0 || !engine::readReplayFile(kWatched, *replay, error)) {
+        engine::logLine("replay: nothing to show" + (error.empty() ? std::string() : ": " + error));
+        back();
+        return 0;
+    }
+    auto* world = new engine::World();
+    world->app().platform = "web";
+    auto* content = new engine::Content();
+    std::vector<std::string> errors;
+    if (!vorsilt::loadGameContent(*world, *content, kContentDir, errors)) {
+        for (const auto& e : errors) engine::logLine(e);
+        return fail("the game's content did not load");
+    }
+    const std::string refused = vorsilt::replays::refusal(*replay, world->app().contentHash);
+    if (!refused.empty() || !world->hasScene(replay->scene)) {
+        engine::logLine("replay: it cannot be shown: " + (refused.empty() ? "no scene " + replay->scene : refused));
+        back();
+        return 0;
+    }
+    engine::logLine("replay: seed " + std::to_string(replay->seed) + ", " + replay->ship + "; a touch goes back");
+    engine::web::PageOptions options{.bakedArt = kBakedArt};
+    options.playback = [replay](engine::World& w) -> engine::ReplayPlayer& {
+        return *new engine::ReplayPlayer(w, *replay);  // lives as long as the page
+    };
+    options.leave = back;
+    if (!page.start(*world, engine::ArtLibrary::shared(), "", options)) return fail("the renderer did not start");
+    return 0;
+}
+
+// The game server to play with: `?server=` as given, else the one serving this page; when
+// none answered, the page's own origin if this record already plays there (the runs then
+// queue while the network is away). Empty: the game plays offline, as it always has.
+std::string onlineServer(const engine::Store& store) {
+    const std::string asked = query("server", "");
+    std::string server, why;
+    if (!asked.empty()) {
+        if (engine::NetworkGameService::validServerAddress(asked, &server, &why)) return server;
+        engine::logLine("online: ?server=" + asked + " is not used: " + why);
+        return {};
+    }
+    server = taken(vorsilt_js_server());
+    if (!server.empty()) return server;
+    const std::string origin = taken(vorsilt_js_origin());
+    const std::string players = store.getString(engine::onlinekeys::players);
+    return !origin.empty() && players.find("\"" + origin + "\"") != std::string::npos ? origin : std::string();
+}
+
 }  // namespace
 
 int main() {
@@ -87,6 +153,7 @@ int main() {
     std::string error;
     if (!page->open(&error)) return fail(error);
     if (query("bench", "") == "busy") return benchMain(*page);
+    if (query("replay", "") == "1") return replayMain(*page);
 
     engine::WorldConfig config;
     config.seed = static_cast<uint64_t>(seed);
@@ -112,6 +179,23 @@ int main() {
     // The desktop's services, opening pictures and addresses through the page (launch_web.cpp).
     engine::installLocalServices(*world, {kRecordDir, kPicturesDir});
     world->services().setVibration(std::make_unique<WebVibration>());
+    // Watch reloads the page to show the replay in a world of its own; no check runs in the
+    // page, so new entries are checked as the next start begins.
+    vorsilt::replays::setViewer({.watch = [](const std::string& path, std::string& why) {
+        if (vorsilt_js_watch(path.c_str()) == 0) return true;
+        why = "the replay could not be handed to the page";
+        return false;
+    }});
+    if (const std::string server = onlineServer(world->store()); !server.empty()) {
+        engine::OnlineOptions online;
+        online.server = server;
+        online.profileDir = kRecordDir;
+        online.replayDir = vorsilt::replays::folder(world->store());
+        online.watchDir = "/tmp/watch";
+        engine::installOnlineGameService(
+            *world, std::make_unique<engine::web::FetchTransport>(world->services().callbacks(), server),
+            std::move(online));
+    }
 
     if (!page->start(*world, engine::ArtLibrary::shared(), scene, {.bakedArt = kBakedArt}))
         return fail("the renderer did not start");

@@ -19,6 +19,13 @@ void vorsilt_js_run_live(int live);
 void vorsilt_js_edge_colour(int rgb);
 void vorsilt_js_run_finished();
 void vorsilt_js_vibrate(int ms);
+// The online service: the game server that serves this page (or ''), and the page's origin.
+char* vorsilt_js_server();
+char* vorsilt_js_origin();
+// Watch: reload the page to show the replay at `path`; take it back in the reloaded page.
+int vorsilt_js_watch(const char* path);         // 0: leaving to show it
+int vorsilt_js_take_replay(const char* path);   // 0: written at path
+void vorsilt_js_leave_replay();                 // back to the game
 }
 
 namespace engine::web {

@@ -2,6 +2,20 @@
 // the persistent folder (IDBFS), then lets main() start. Also the test hook.
 
 Module.vorsiltQuery = Object.fromEntries(new URLSearchParams(location.search));
+
+// Is this page served by a game server (`vorsilt serve --web`)? Its answers carry the header
+// X-Vorsilt-Server. Asked while the program downloads, of the page's own address: once the
+// page is installed its service worker answers from the copy it keeps (headers and all), so
+// the question never fails offline, and a plain static server is never asked for a path it
+// lacks (a 404 or a failed request would be an error in the console). A `?server=` address
+// is taken as it is (main.cpp) and a replay needs none.
+var vorsiltServerAsked = (typeof fetch !== 'function' || !/^https?:$/.test(location.protocol) ||
+                          Module.vorsiltQuery.server || Module.vorsiltQuery.replay)
+  ? Promise.resolve(false)
+  : Promise.race([
+      fetch(location.pathname, {credentials: 'omit'}).then(r => r.headers.has('X-Vorsilt-Server'), () => false),
+      new Promise(done => setTimeout(() => done(false), 1500)),
+    ]);
 Module.canvas = Module.canvas || document.getElementById('canvas');
 
 // The record's database: "record" holds [type, value] per key, "meta" the format mark
@@ -280,6 +294,11 @@ setTimeout(() => {
 Module.preRun = (Module.preRun || []).concat([function () {
   addRunDependency('vorsilt-record');
   vorsiltRecordRead.then(() => removeRunDependency('vorsilt-record'));
+  addRunDependency('vorsilt-server');
+  vorsiltServerAsked.then(ok => {
+    if (ok) Module.vorsiltServer = location.origin;
+    removeRunDependency('vorsilt-server');
+  });
   FS.mkdir('/pictures');
   FS.mkdir('/record');
   if (typeof indexedDB === 'undefined') return;

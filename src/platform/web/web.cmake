@@ -110,7 +110,7 @@ add_dependencies(vorsilt vorsilt_data)
 # scripts/setup installs).
 set(VORSILT_PAGE_SOURCES ${VORSILT_WEB_DIR}/index.html ${VORSILT_WEB_DIR}/manifest.webmanifest
   ${CMAKE_SOURCE_DIR}/dist/vorsilt.svg ${CMAKE_SOURCE_DIR}/dist/vorsilt-maskable.svg ${VORSILT_WEB_TOOLS}/pack-page.js
-  ${VORSILT_WEB_TOOLS}/package-lock.json)
+  ${VORSILT_WEB_TOOLS}/package-lock.json ${CMAKE_SOURCE_DIR}/dist/privacy.html)
 add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/vorsilt.wasm.gz
   COMMAND ${VORSILT_NODE} ${VORSILT_WEB_TOOLS}/pack-page.js ${CMAKE_BINARY_DIR} ${VORSILT_WEB_DIR} ${CMAKE_SOURCE_DIR}/dist
   DEPENDS vorsilt $<TARGET_FILE:vorsilt> ${CMAKE_BINARY_DIR}/vorsilt.data.gz ${VORSILT_PAGE_SOURCES}
