@@ -14,13 +14,15 @@
 //                 ticks in 0.1 ms), and the time until IndexedDB reports it written (relaxed,
 //                 as each frame's commit; strict, as a flush at a run's end or a focus loss)
 //   node bench/web/bench.js [--native-cpu-ms X]    (bash scripts/bench-web builds and runs it)
+// on the bench build of the page (build-web-bench/, or $VORSILT_WEB_DIR): only it has `?bench=busy`.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
+process.env.VORSILT_WEB_DIR = process.env.VORSILT_WEB_DIR || 'build-web-bench';  // the harness serves it
 const h = require('../../tests/web/harness');
 
-const root = path.resolve(__dirname, '..', '..', 'build-web');
+const root = path.resolve(__dirname, '..', '..', process.env.VORSILT_WEB_DIR);
 const median = xs => { const s = [...xs].sort((a, b) => a - b); return s.length % 2 ? s[s.length >> 1] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2; };
 const arg = name => { const i = process.argv.indexOf(name); return i > 0 ? process.argv[i + 1] : undefined; };
 

@@ -1,4 +1,4 @@
-// What the browser tests share: the page served from build-web/, Debian's chromium as a
+// What the browser tests share: the page served from build-web/ (or $VORSILT_WEB_DIR), Debian's chromium as a
 // phone (390 x 844 CSS pixels at a device pixel ratio of 3, touch), fingers through the
 // DevTools protocol (so two can be down at once), and the game's test hook.
 'use strict';
@@ -8,7 +8,7 @@ const path = require('path');
 const {chromium} = require('playwright-core');
 const {serve} = require('./serve');
 
-const root = path.resolve(__dirname, '..', '..', 'build-web');
+const root = path.resolve(__dirname, '..', '..', process.env.VORSILT_WEB_DIR || 'build-web');
 const browserArgs = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
                      '--disable-component-update', '--disable-sync', '--no-first-run'];
 const phone = {viewport: {width: 390, height: 844}, deviceScaleFactor: 3, hasTouch: true, isMobile: true};

@@ -1,7 +1,7 @@
 #pragma once
 // The atlas and the font's tables made ahead of time, as bytes. Rasterising the sprites
 // and the glyph fields is most of a start-up's work; each build does it once when it is
-// built (web/bake_art.cpp, into <build>/baked/art.bin), and the page and `vorsilt play`
+// built (tools/bake_art.cpp, into <build>/baked/art.bin), and the page and `vorsilt play`
 // load the result as it is.
 //
 // A bake records the key of the art it was made from (`artKey`): a game whose art differs

@@ -23,7 +23,7 @@ vorsilt_glob(WEB_ENGINE_SOURCES src/platform/*.cpp)
 list(FILTER WEB_ENGINE_SOURCES EXCLUDE REGEX "src/platform/(desktop|web)/|src/platform/(store_sqlite|services/launch).cpp")
 vorsilt_glob(WEB_GAME_SOURCES src/run/*.cpp src/enemies/*.cpp src/powerups/*.cpp src/progression/*.cpp src/ui/*.cpp)
 vorsilt_glob(WEB_FRONT_SOURCES src/platform/web/*.cpp)
-list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/(bake_art|node_store).cpp")
+list(FILTER WEB_FRONT_SOURCES EXCLUDE REGEX "src/platform/web/node_store.cpp")
 
 # The bake the page loads (vorsilt_bake_art in CMakeLists.txt), made by the baker compiled
 # like the page and run by plain node (the toolchain's emulator line adds a flag today's node
@@ -50,10 +50,17 @@ if(VORSILT_PCH_ENABLED)
     <algorithm> "${CMAKE_SOURCE_DIR}/src/platform/reflect.h" "${CMAKE_SOURCE_DIR}/src/platform/scene.h")
 endif()
 
-# The benchmarks' busy frame rides along (`?bench=busy`, bench/web): a few kilobytes.
-add_executable(vorsilt src/game.cpp ${WEB_FRONT_SOURCES} bench/busy_world.cpp)
+# The page's program (src/app/web/main.cpp) on the browser's front end.
+add_executable(vorsilt src/game.cpp src/app/web/main.cpp ${WEB_FRONT_SOURCES})
 target_link_libraries(vorsilt PRIVATE vorsilt_web_core)
-target_include_directories(vorsilt PRIVATE bench)
+# A bench build (scripts/bench-web, into build-web-bench/) adds the benchmarks' busy frame
+# (`?bench=busy`, bench/web); the shipped page carries no benchmark.
+option(VORSILT_WEB_BENCH "Build the page with the benchmarks' busy frame (?bench=busy)" OFF)
+if(VORSILT_WEB_BENCH)
+  target_sources(vorsilt PRIVATE bench/busy_world.cpp)
+  target_include_directories(vorsilt PRIVATE bench)
+  target_compile_definitions(vorsilt PRIVATE VORSILT_WEB_BENCH=1)
+endif()
 # Content lives at /content in the page's file system (see the packing below).
 target_compile_definitions(vorsilt PRIVATE VORSILT_SOURCE_DIR="")
 
@@ -61,6 +68,7 @@ target_compile_definitions(vorsilt PRIVATE VORSILT_SOURCE_DIR="")
 # on the machine's own files: CI plays runs in it and checks their replays natively, and the
 # other way round (tests/cross_build/run). Its record is in memory (node_store.cpp).
 vorsilt_glob(NODE_APP_SOURCES src/app/*.cpp)
+list(FILTER NODE_APP_SOURCES EXCLUDE REGEX "src/app/web/")
 add_executable(vorsilt_node src/game.cpp ${NODE_APP_SOURCES}
   src/platform/services/launch.cpp src/platform/web/node_store.cpp)
 target_link_libraries(vorsilt_node PRIVATE vorsilt_web_core)

@@ -1,6 +1,7 @@
 // The page's program: the game as `vorsilt play` starts it, on the browser's front end.
 // The page's address may name the first scene (`?scene=sc_Menu`) and the seed (`?seed=7`).
-// `?bench=busy&bullets=N` plays the benchmarks' busy frame instead of the game (bench/web).
+// In a bench build (VORSILT_WEB_BENCH), `?bench=busy&bullets=N` plays the benchmarks' busy
+// frame instead of the game (bench/web).
 // `?server=URL` plays online with that game server (else the page's own, when one serves it);
 // `?replay=1` shows the replay Watch handed over, then goes back to the game.
 #include <emscripten/emscripten.h>
@@ -10,7 +11,6 @@
 #include <memory>
 #include <string>
 
-#include "busy_world.h"
 #include "game.h"
 #include "platform/art.h"
 #include "platform/audio_source.h"
@@ -27,6 +27,10 @@
 #include "platform/web/store_web.h"
 #include "run/run_replays.h"
 
+#ifdef VORSILT_WEB_BENCH
+#include "busy_world.h"
+#endif
+
 namespace {
 
 // Where pre.js mounts the browser's persistent folder, and where shared pictures wait
@@ -34,7 +38,7 @@ namespace {
 constexpr const char* kRecordDir = "/record";
 constexpr const char* kPicturesDir = "/pictures";
 constexpr const char* kContentDir = "/content";
-constexpr const char* kBakedArt = "/baked/art.bin";  // web/bake_art.cpp made it with the page
+constexpr const char* kBakedArt = "/baked/art.bin";  // tools/bake_art.cpp made it with the page
 
 // The phone's own vibration (navigator.vibrate, where the browser has it); whether the game
 // vibrates at all is its Vibration switch.
@@ -65,6 +69,7 @@ int fail(const std::string& why) {
     return 1;
 }
 
+#ifdef VORSILT_WEB_BENCH
 // The benchmarks' busy frame at a fixed step, and the record's commit measured: no game.
 int benchMain(engine::web::Page& page) {
     const long long bullets = std::strtoll(query("bullets", "1200").c_str(), nullptr, 10);
@@ -79,6 +84,7 @@ int benchMain(engine::web::Page& page) {
     if (!page.start(*world, *art, "", {.fixedStep = 1.0 / 60, .bench = true})) return fail("the renderer did not start");
     return 0;
 }
+#endif
 
 // Takes a string the page's script made.
 std::string taken(char* s) {
@@ -152,7 +158,9 @@ int main() {
     auto* page = new engine::web::Page();
     std::string error;
     if (!page->open(&error)) return fail(error);
+#ifdef VORSILT_WEB_BENCH
     if (query("bench", "") == "busy") return benchMain(*page);
+#endif
     if (query("replay", "") == "1") return replayMain(*page);
 
     engine::WorldConfig config;
