@@ -603,7 +603,14 @@ void World::frame(double realSeconds) {
     input_.beginFrame();
 
     double real = std::clamp(realSeconds, 0.0, static_cast<double>(Time::kMaxFrameTime));
-    if (liveClock_ && real > Time::kStallTime) real = Time::kPhysicsStep;
+    if (liveClock_) {
+        // A stall is a frame far longer than the ones before it. A device that is slow all
+        // the time (a page drawn in software) plays at its own pace instead of in slow motion:
+        // the typical frame follows its frames, so after a few its frames are no stalls.
+        const bool stall = realSeconds > Time::kStallTime && realSeconds > kStallFactor * typicalFrame_;
+        typicalFrame_ += (real - typicalFrame_) * kTypicalWeight;
+        if (stall) real = Time::kPhysicsStep;
+    }
     time_.unscaledDeltaTime = static_cast<float>(real);
     time_.deltaTime = static_cast<float>(real * time_.timeScale);
     time_.realtimeSinceStartup += real;

@@ -108,9 +108,11 @@ public:
     // One frame that took `realSeconds` of real time (capped at 1/3 s).
     void frame(double realSeconds);
     // The frame times come from a real clock (a window, a page), not from a caller that
-    // chose them: a frame longer than Time::kStallTime is then a stall (a busy page, the
-    // system away) and advances one physics step, so a live run never jumps ahead in one
-    // frame. The recorder keeps the step as taken, so replays play it back unchanged.
+    // chose them: a frame longer than Time::kStallTime and several times the typical frame
+    // of late is then a stall (a busy page, the system away) and advances one physics step,
+    // so a live run never jumps ahead in one frame; a device whose every frame is that long
+    // plays at its own pace once the typical frame has caught up (a few frames). The
+    // recorder keeps the step as taken, so replays play it back unchanged.
     void setLiveClock(bool on) { liveClock_ = on; }
     void frames(int count, double realSeconds);
     // Called at the start of every frame, before input is read (backends feed input here).
@@ -239,6 +241,9 @@ private:
     std::size_t allComponents_ = 0;
     double physicsAccumulator_ = 0;
     bool liveClock_ = false;
+    static constexpr double kStallFactor = 3;     // a stall: this many typical frames, at least
+    static constexpr double kTypicalWeight = 0.1; // how fast the typical frame follows the frames
+    double typicalFrame_ = 1.0 / 60;              // of a live clock, each capped at kMaxFrameTime
     bool freedThisFrame_ = false;
     Routine::Handle running_;           // the routine executing now, if any
     Component* runningOwner_ = nullptr;

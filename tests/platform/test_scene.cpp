@@ -185,6 +185,16 @@ TEST_F(SceneTest, ALiveClocksStallAdvancesOneStepAndOtherLongFramesAreCapped) {
         EXPECT_FLOAT_EQ(w.time().unscaledDeltaTime, c.advanced) << c.live << " " << c.frame;
         EXPECT_EQ(w.time().physicsStepCount - before, c.steps) << c.live << " " << c.frame;
     }
+    // A device slow all the time (a page drawn in software at 5 frames a second) is no
+    // stall: after its first few frames it plays at its own pace, not a tenth of it, and a
+    // real stall among such frames still counts as one step.
+    World slow;
+    slow.setLiveClock(true);
+    slow.frame(0);
+    for (int i = 0; i < 10; ++i) slow.frame(0.2);
+    EXPECT_FLOAT_EQ(slow.time().unscaledDeltaTime, 0.2f);
+    slow.frame(2.0);
+    EXPECT_FLOAT_EQ(slow.time().unscaledDeltaTime, Time::kPhysicsStep);
 }
 
 TEST_F(SceneTest, RoutinesWaitInScaledOrRealTime) {
