@@ -25,6 +25,17 @@ json parse(const std::string& s) { return json::parse(s, nullptr, false); }
 
 std::string dump(const json& j) { return j.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// A request whose body is JSON text, with the player's secret when there is one.
+HttpRequest jsonRequest(const char* method, std::string path, std::string body, std::string bearer = {}) {
+    HttpRequest r;
+    r.method = method;
+    r.path = std::move(path);
+    r.body = std::move(body);
+    r.contentType = "application/json";
+    r.bearer = std::move(bearer);
+    return r;
+}
+
 bool isInt(const json& j, const char* k) { return j.is_object() && j.contains(k) && j[k].is_number_integer(); }
 bool isText(const json& j, const char* k) { return j.is_object() && j.contains(k) && j[k].is_string(); }
 
@@ -210,12 +221,7 @@ void NetworkGameService::signIn(bool explicitly) {
             this);
         return;
     }
-    HttpRequest r;
-    r.method = "POST";
-    r.path = "/v1/players";
-    r.body = "{}";
-    r.contentType = "application/json";
-    request(std::move(r), [this, explicitly](const HttpResponse& resp) {
+    request(jsonRequest("POST", "/v1/players", "{}"), [this, explicitly](const HttpResponse& resp) {
         signingIn_ = false;
         const json j = parse(resp.body);
         Player p;
@@ -257,13 +263,7 @@ void NetworkGameService::setName(const std::string& name, std::function<void(boo
         queue_.post([done, why] { done(false, why); }, this);
         return;
     }
-    HttpRequest r;
-    r.method = "PUT";
-    r.path = "/v1/players/me";
-    r.body = dump(json{{"name", name}});
-    r.contentType = "application/json";
-    r.bearer = p.secret;
-    request(std::move(r), [this, name, done](const HttpResponse& resp) {
+    request(jsonRequest("PUT", "/v1/players/me", dump(json{{"name", name}}), p.secret), [this, name, done](const HttpResponse& resp) {
         if (resp.status == 200 || resp.status == 204) {
             Player now;
             if (loadPlayer(now)) {
@@ -522,13 +522,7 @@ void NetworkGameService::makeTransferCode(std::function<void(const std::string&,
         queue_.post([done] { done("", "Not signed in yet"); }, this);
         return;
     }
-    HttpRequest r;
-    r.method = "POST";
-    r.path = "/v1/transfer";
-    r.body = "{\"record\":" + exportRecord(world_.store()) + "}";
-    r.contentType = "application/json";
-    r.bearer = p.secret;
-    request(std::move(r), [done](const HttpResponse& resp) {
+    request(jsonRequest("POST", "/v1/transfer", "{\"record\":" + exportRecord(world_.store()) + "}", p.secret), [done](const HttpResponse& resp) {
         const json j = parse(resp.body);
         std::string code;
         if ((resp.status == 200 || resp.status == 201) && isText(j, "code") && validCode(j["code"], &code)) {
@@ -547,13 +541,7 @@ void NetworkGameService::redeemTransferCode(const std::string& code,
         queue_.post([done] { done("", "A code is 8 letters and digits"); }, this);
         return;
     }
-    HttpRequest r;
-    r.method = "POST";
-    r.path = "/v1/transfer/redeem";
-    r.body = dump(json{{"code", c}});
-    r.contentType = "application/json";
-    if (loadPlayer(p)) r.bearer = p.secret;
-    request(std::move(r), [done](const HttpResponse& resp) {
+    request(jsonRequest("POST", "/v1/transfer/redeem", dump(json{{"code", c}}), loadPlayer(p) ? p.secret : ""), [done](const HttpResponse& resp) {
         const json j = parse(resp.body);
         if (resp.status == 200 && j.is_object() && j.contains("record") && j["record"].is_array()) {
             done(dump(j["record"]), "");
