@@ -10,12 +10,12 @@
 
 #include <string>
 
-#include "cli_run.h"
+#include "support/process.h"
 #include "platform/store.h"
 
 namespace {
-using clirun::Result;
-using clirun::run;
+using Result = testsupport::Exit;
+Result run(const std::string& args) { return testsupport::game(args); }
 }  // namespace
 
 TEST(Cli, ShippedContentIsClean) {

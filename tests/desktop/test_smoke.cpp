@@ -28,6 +28,7 @@
 #include "platform/content.h"
 #include "platform/headless/runner.h"
 #include "platform/scene.h"
+#include "support/shipped_game.h"
 
 namespace fs = std::filesystem;
 
@@ -76,9 +77,9 @@ bool expectedShipPixel(int& x, int& y, std::string& why) {
     engine::World& world = runner.world();
     world.app().platform = "desktop";
     engine::Content content;
-    std::vector<std::string> errors;
-    if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors)) {
-        why = errors.empty() ? "content" : errors.front();
+    const ::testing::AssertionResult loaded = testsupport::loadShippedGame(world, content);
+    if (!loaded) {
+        why = loaded.message();
         return false;
     }
     if (!runner.loadScriptFile(kScript, &why)) return false;

@@ -18,6 +18,7 @@
 #include "progression/acheivements.h"
 #include "run/keys.h"
 #include "run/tags.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -30,8 +31,7 @@ class MenuWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         FakeServices::of(world.services()).adverts.setReady("rewardedVideo", true);
         ASSERT_NE(pilot, nullptr);
     }

@@ -17,8 +17,8 @@
 
 namespace servertest {
 
-// Runs a program to its end (output to `log`, or discarded); its exit status, -1 when it
-// could not start.
+// Runs a program to its end, within the child deadline (output to `log`, or discarded); its
+// exit status, -1 when it did not exit by itself.
 int runProgram(const std::vector<std::string>& argv, const std::string& log = "/dev/null");
 
 // A PostgreSQL 15 cluster for this test process, started on first use and stopped when the

@@ -1,0 +1,50 @@
+#pragma once
+// Worlds with the shipped game loaded: the one way the tests load content/ (so a loader
+// failure reads the same everywhere), a bare scene to run widgets in, and a world set up
+// the way `vorsilt sim` sets one up, one of the simulator's players at its finger.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "game.h"
+#include "platform/content.h"
+#include "platform/log.h"
+#include "platform/scene.h"
+#include "platform/shared_state.h"
+
+namespace testsupport {
+
+// Loads content/ into `world`; on failure the loader's first message (or that it gave none).
+::testing::AssertionResult loadShippedGame(engine::World& world, engine::Content& content);
+
+// The shipped content loaded and an empty scene running.
+void openBareSceneWithContent(engine::World& world, engine::Content& content);
+
+// Puts the class-level state back before anything else in a fixture is made.
+struct FreshSharedState {
+    FreshSharedState() { engine::resetSharedState(); }
+};
+
+// A fresh world of `seed` on the shipped game, with the simulator's player `bot` made
+// (not yet at the finger: useBot() puts it there, or a test's own input hook calls it).
+// The log is captured; clear `quiet` between frames to keep it small. A loading failure
+// or an unknown player fails the test and leaves ready() false.
+struct SimWorld : private FreshSharedState {
+    explicit SimWorld(uint64_t seed, const std::string& bot = "default", std::unique_ptr<engine::Store> store = {});
+    bool ready() const { return loaded && driver; }
+    void useBot();
+    // Into the run scene, as the simulator starts its first run (beginRun follows).
+    void openRunScene();
+
+    engine::LogCapture quiet;
+    engine::World world;
+    engine::Content content;
+    bool loaded = false;
+    std::unique_ptr<vorsilt::SimDriver> driver;
+};
+
+}  // namespace testsupport
+
+using testsupport::loadShippedGame;
+using testsupport::openBareSceneWithContent;
