@@ -4,7 +4,6 @@
 // pruned beside the record.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cfloat>
 #include <cstdio>
