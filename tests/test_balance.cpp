@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "support/json_output.h"
 #include "support/process.h"
 
 namespace fs = std::filesystem;
@@ -33,11 +34,7 @@ std::string slurp(const fs::path& p) {
 std::vector<Json> simLines(const std::string& args) {
     const Result r = run("sim " + args);
     EXPECT_EQ(r.status, 0) << r.out;
-    std::vector<Json> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') lines.push_back(Json::parse(line));
-    return lines;
+    return testsupport::jsonLines(r.out);
 }
 
 double median(std::vector<double> v) {

@@ -25,6 +25,7 @@
 #include "run/keys.h"
 #include "run/ship_movement.h"
 #include "run/stats.h"
+#include "support/json_output.h"
 #include "support/process.h"
 #include "support/shipped_game.h"
 
@@ -207,14 +208,14 @@ TEST(Bot, TheCommandLineChoosesTheShipAsTheWorkshopWouldAndRejectsUnknownNames) 
     fs::remove_all(dir);
     Result sim = runBinary("sim --runs 1 --seed 2 --max-seconds 20 --ship Omicron --record-dir " + dir.string());
     ASSERT_EQ(sim.status, 0) << sim.out;
-    EXPECT_NE(sim.out.find("\"ship\":\"Omicron\""), std::string::npos) << sim.out;
-    Result rec = runBinary("record show --record-dir " + dir.string());
-    ASSERT_EQ(rec.status, 0) << rec.out;
-    EXPECT_NE(rec.out.find("\"key\": \"shipskin\",\n    \"type\": \"string\",\n    \"value\": \"Omicron\""),
-              std::string::npos)
-        << rec.out;
-    EXPECT_NE(rec.out.find("\"key\": \"Omicron\",\n    \"type\": \"int\",\n    \"value\": 1"), std::string::npos)
-        << rec.out;
+    const std::vector<nlohmann::json> lines = testsupport::jsonLines(sim.out);
+    ASSERT_EQ(lines.size(), 1u) << sim.out;
+    EXPECT_EQ(lines[0]["ship"], "Omicron") << sim.out;
+    const testsupport::ShownRecord rec = testsupport::showRecord(dir.string());
+    ASSERT_EQ(rec.exit.status, 0) << rec.exit.out;
+    EXPECT_EQ(rec.entry("shipskin"), (nlohmann::json{{"key", "shipskin"}, {"type", "string"}, {"value", "Omicron"}}))
+        << rec.exit.out;
+    EXPECT_EQ(rec.entry("Omicron"), (nlohmann::json{{"key", "Omicron"}, {"type", "int"}, {"value", 1}})) << rec.exit.out;
     fs::remove_all(dir);
 
     struct Case {
