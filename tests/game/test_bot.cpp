@@ -51,7 +51,7 @@ Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
     auto& driver = sim.driver;
     bool fingerWasDown = false;
     int tapFrames = 0;
-    world.setInputHook([&](World& w) {
+    sim.runner.setFrameCallback([&](World& w, long long) {
         // What the previous frame saw: once down, the finger stays until the ship is lost.
         // The finger's first touch taps the how-to-play panel away (that lift is no pause).
         if (w.find("HowToPlay")) tapFrames = 2;

@@ -40,7 +40,7 @@ SimWorld::SimWorld(uint64_t seed, const std::string& bot, std::unique_ptr<Store>
 }
 
 void SimWorld::useBot() {
-    world.setInputHook([this](World& w) { driver->beforeFrame(w); });
+    runner.setFrameCallback([this](World& w, long long) { driver->beforeFrame(w); });
 }
 
 void SimWorld::openRunScene() {

@@ -9,6 +9,7 @@
 
 #include "game.h"
 #include "platform/content.h"
+#include "platform/headless/runner.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/shared_state.h"
@@ -27,9 +28,9 @@ struct FreshSharedState {
 };
 
 // A fresh world of `seed` on the shipped game, with the simulator's player `bot` made
-// (not yet at the finger: useBot() puts it there, or a test's own input hook calls it).
-// The log is captured; clear `quiet` between frames to keep it small. A loading failure
-// or an unknown player fails the test and leaves ready() false.
+// (not yet at the finger: useBot() puts it there, or a test's own frame callback on
+// `runner` calls it). The log is captured; clear `quiet` between frames to keep it small.
+// A loading failure or an unknown player fails the test and leaves ready() false.
 struct SimWorld : private FreshSharedState {
     explicit SimWorld(uint64_t seed, const std::string& bot = "default", std::unique_ptr<engine::Store> store = {});
     bool ready() const { return loaded && driver; }
@@ -42,6 +43,7 @@ struct SimWorld : private FreshSharedState {
     engine::Content content;
     bool loaded = false;
     std::unique_ptr<vorsilt::SimDriver> driver;
+    engine::HeadlessRunner runner{world};  // feeds the world its input, as the simulator's does
 };
 
 }  // namespace testsupport
