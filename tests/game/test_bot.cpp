@@ -81,7 +81,6 @@ Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
 }
 
 using Result = testsupport::Exit;
-Result runBinaryShell(const std::string& command) { return testsupport::shell(command); }
 Result runBinary(const std::string& args) { return testsupport::game(args); }
 
 }  // namespace
@@ -167,7 +166,7 @@ TEST(Bot, PlayWithTheBotRunsInTheWindowFromEveryScene) {
         script += std::string(VORSILT_BINARY) + " play --bot " + scene + " --frames 60 --record-dir " + dir.string() +
                   " > /dev/null 2>&1; echo \"[" + scene + "] $?\"; ";
     std::ofstream(dir / "cases.sh") << script;
-    Result r = runBinaryShell(inVirtualDisplay() + "sh " + (dir / "cases.sh").string());
+    Result r = testsupport::shell(inVirtualDisplay() + "sh " + (dir / "cases.sh").string());
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* scene : kScenes)
         EXPECT_NE(r.out.find(std::string("[") + scene + "] 0"), std::string::npos) << "play --bot " << scene << "\n"
