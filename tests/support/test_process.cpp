@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -43,14 +45,26 @@ TEST(ChildProcess, KeepsBothStreamsAndTellsHowItEnded) {
 }
 
 TEST(ChildProcess, OneStillRunningAtItsDeadlineFailsAndIsEndedWithWhatItStarted) {
+    namespace fs = std::filesystem;
+    const fs::path pidFile = fs::path(::testing::TempDir()) / ("vorsilt-child-" + std::to_string(getpid()));
+    fs::remove(pidFile);
+    // The shell starts a child of its own, says which (a whole line, by a rename), and waits.
+    const std::string line = "sleep 600 & echo $! > '" + pidFile.string() + ".tmp' && mv '" + pidFile.string() +
+                             ".tmp' '" + pidFile.string() + "'; wait";
+    testsupport::Child child({"/bin/sh", "-c", line});
+    for (int i = 0; i < 6000 && !fs::exists(pidFile); ++i) poll(nullptr, 0, 10);
+    std::ifstream in(pidFile);
+    std::string grandchild;
+    std::getline(in, grandchild);
+    fs::remove(pidFile);
+    ASSERT_FALSE(grandchild.empty()) << "the shell never said what it started";
+
     testsupport::Exit e;
-    EXPECT_NONFATAL_FAILURE(e = testsupport::shell("sleep 600 & echo $!; wait", std::chrono::seconds(2)),
-                            "still running at its deadline, killed: /bin/sh -c sleep 600 & echo $!; wait");
+    EXPECT_NONFATAL_FAILURE(e = child.finish(std::chrono::steady_clock::now()),
+                            "still running at its deadline, killed: /bin/sh -c sleep 600 &");
     EXPECT_TRUE(e.timedOut);
     EXPECT_TRUE(e.signalled);
     EXPECT_EQ(e.status, -1);
-    const std::string grandchild = e.out.substr(0, e.out.find('\n'));
-    ASSERT_FALSE(grandchild.empty()) << e.out;
     // SIGKILL lands a moment after it is sent: a bounded look.
     for (int i = 0; i < 1000 && !ended(grandchild); ++i) poll(nullptr, 0, 10);
     EXPECT_TRUE(ended(grandchild)) << "the background sleep " << grandchild << " outlived its shell";
