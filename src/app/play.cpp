@@ -28,14 +28,6 @@ namespace vorsilt::cli {
 #ifdef VORSILT_HAVE_DESKTOP
 namespace {
 
-// Says why the game did not start, as `vorsilt play` does; returns its exit code.
-int startFailed(const StartedGame& game) {
-    for (const auto& e : game.errors)
-        if (game.failure == StartedGame::Failure::Scene) std::fprintf(stderr, "vorsilt play: %s\n", e.c_str());
-        else std::fprintf(stderr, "%s\n", e.c_str());
-    return 1;
-}
-
 // `play --replay FILE`: the recorded run in the window, in a world of its own with a
 // record in memory (the replay brings the record the run started from).
 int watchReplay(const Args& a) {
@@ -48,7 +40,7 @@ int watchReplay(const Args& a) {
     }
     engine::desktop::Desktop desk;  // outlives the world, as in a game's session
     StartedGame game = startGame({.platform = "desktop", .contentDir = a.get("--content", defaultContentDir())});
-    if (!game) return startFailed(game);
+    if (!game) return startFailed("play", game);
     engine::World& world = *game.world;
     const std::string refused = replays::refusal(replay, world.app().contentHash);
     if (!refused.empty() || !world.hasScene(replay.scene)) {
@@ -198,7 +190,7 @@ int play(const Args& a) {
     start.reduceFlashing = a.has("--reduce-flashing");
     start.services = [&](engine::World& w) { installServices(w, recordDir, dir, server); };
     StartedGame game = startGame(std::move(start));
-    if (!game) return startFailed(game);
+    if (!game) return startFailed("play", game);
     engine::World& world = *game.world;
 
     std::unique_ptr<SimDriver> bot;

@@ -163,10 +163,7 @@ std::optional<int> startSession(const SimOptions& o, StartedGame& game) {
 #endif
     game = startGame(std::move(start));
     if (game) return std::nullopt;
-    for (const auto& e : game.errors)
-        if (game.failure == StartedGame::Failure::Scene) std::fprintf(stderr, "vorsilt sim: %s\n", e.c_str());
-        else std::fprintf(stderr, "%s\n", e.c_str());
-    return 1;
+    return startFailed("sim", game);
 }
 
 // The simulated player the command names; null after saying why there is none.
