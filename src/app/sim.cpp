@@ -32,13 +32,14 @@ namespace {
 
 // `sim --server`: once the runs are over, the queue is sent (for at most a minute of real
 // time) and one line says how it went and where the player ranks on everyone's board.
-bool reportOnline(engine::World& world) {
+bool reportOnline(engine::HeadlessRunner& runner) {
+    engine::World& world = runner.world();
     engine::NetworkGameService* online = world.services().gameService().online();
     if (!online) return true;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     auto waitFor = [&](const std::function<bool()>& done) {
         while (!done() && std::chrono::steady_clock::now() < deadline) {
-            world.frame(1.0 / 60);
+            runner.run(1);
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return done();
@@ -203,7 +204,7 @@ long long playRuns(engine::HeadlessRunner& runner, SimDriver& driver, const SimO
     const double dt = 1.0 / 60.0;
     if (!o.daily.empty()) replays::armDaily(o.daily);
     world.loadScene(o.scene);
-    world.frame(dt);
+    runner.run(1, dt);
     std::string lastReplayError;
     long long replaysLost = 0;
     const long long limit = static_cast<long long>(o.maxSeconds / dt);
@@ -244,7 +245,7 @@ int finish(engine::HeadlessRunner& runner, const SimOptions& o, long long replay
     if (auto* recorder = world.system<engine::ReplayRecorder>()) recorder->endRun();
     replays::checkBoard(store, o.contentDir);
     runner.setFrameCallback(nullptr);  // the simulated player plays no more runs meanwhile
-    const bool online = reportOnline(world);
+    const bool online = reportOnline(runner);
     if (!store.flush()) {
         std::fprintf(stderr, "vorsilt sim: the record could not be saved (%s); this session's progress is lost\n",
                      store.lastError().c_str());
