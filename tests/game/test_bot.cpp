@@ -52,6 +52,7 @@ Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
     bool fingerWasDown = false;
     int tapFrames = 0;
     sim.runner.setFrameCallback([&](World& w, long long) {
+        sim.quiet.clear();
         // What the previous frame saw: once down, the finger stays until the ship is lost.
         // The finger's first touch taps the how-to-play panel away (that lift is no pause).
         if (w.find("HowToPlay")) tapFrames = 2;
@@ -69,13 +70,7 @@ Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
     });
     sim.openRunScene();
     driver->beginRun(world, 0);
-    long long frames = 0;
-    while (frames < static_cast<long long>(seconds / kFrame) && !driver->runOver(world)) {
-        world.frame(kFrame);
-        ++frames;
-        sim.quiet.clear();
-    }
-    p.line["frames"] = frames;
+    p.line["frames"] = sim.playUntilOver(static_cast<long long>(seconds / kFrame), kFrame);
     driver->describeRun(world, p.line);
     return p;
 }

@@ -33,7 +33,6 @@ TEST(LiftingPlayer, PausesAndResumesAndItsRunsReplay) {
         long long n = 0;
         for (; n < 60 * 60 * 10 && !driver->runOver(world); ++n) {
             world.frame(1.0 / 60);
-            sim.quiet.clear();
             const bool now = TimeManager::holds(TimeManager::Ask::TouchPause);
             pauses += now && !paused;
             resumes += paused && !now;

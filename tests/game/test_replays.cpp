@@ -67,10 +67,7 @@ Recorded play(uint64_t seed, const FrameTimes& dt, int runs, long long maxFrames
         const long long before = recorder->runsRecorded();
         if (run == 0) sim.openRunScene();
         driver->beginRun(world, run);
-        for (long long n = 0; n < maxFrames && !driver->runOver(world); ++n) {
-            world.frame(dt(frame++));
-            sim.quiet.clear();
-        }
+        for (long long n = 0; n < maxFrames && !driver->runOver(world); ++n) world.frame(dt(frame++));
         recorder->endRun();
         if (recorder->runsRecorded() > before) out.runs.push_back(recorder->replay());
     }

@@ -50,7 +50,6 @@ Ending playFromFreshRecord(uint64_t seed) {
         if (LossConditions::hasLost && !wasLost)
             e.diedInRush = TimeManager::holds(TimeManager::Ask::Rush) || TimeManager::holds(TimeManager::Ask::RushExpiry);
         wasLost = wasLost || LossConditions::hasLost;
-        sim.quiet.clear();
     }
     e.over = driver->runOver(world);
     e.score = Stats::score;

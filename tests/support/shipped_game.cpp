@@ -40,7 +40,14 @@ SimWorld::SimWorld(uint64_t seed, const std::string& bot, std::unique_ptr<Store>
 }
 
 void SimWorld::useBot() {
-    runner.setFrameCallback([this](World& w, long long) { driver->beforeFrame(w); });
+    runner.setFrameCallback([this](World& w, long long) {
+        quiet.clear();
+        driver->beforeFrame(w);
+    });
+}
+
+long long SimWorld::playUntilOver(long long frames, double dt) {
+    return runner.runUntil([this] { return driver->runOver(world); }, frames, dt);
 }
 
 void SimWorld::openRunScene() {

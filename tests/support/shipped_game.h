@@ -29,7 +29,7 @@ struct FreshSharedState {
 
 // A fresh world of `seed` on the shipped game, with the simulator's player `bot` made
 // (not yet at the finger: useBot() puts it there, or a test's own frame callback on
-// `runner` calls it). The log is captured; clear `quiet` between frames to keep it small.
+// `runner` calls it). The log is captured (useBot clears it every frame, to keep it small).
 // A loading failure or an unknown player fails the test and leaves ready() false.
 struct SimWorld : private FreshSharedState {
     explicit SimWorld(uint64_t seed, const std::string& bot = "default", std::unique_ptr<engine::Store> store = {});
@@ -37,6 +37,8 @@ struct SimWorld : private FreshSharedState {
     void useBot();
     // Into the run scene, as the simulator starts its first run (beginRun follows).
     void openRunScene();
+    // Frames of `dt` until the player's run is over, at most `frames`; how many ran.
+    long long playUntilOver(long long frames, double dt = 1.0 / 60);
 
     engine::LogCapture quiet;
     engine::World world;
