@@ -7,12 +7,12 @@
 #include "platform/audio_source.h"
 #include "platform/effects.h"
 #include "platform/content.h"
+#include "platform/content_hash.h"
 #include "platform/data_reader.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
-#include "run/run_replays.h"
 #include "ui/comfort_settings.h"
 
 namespace vorsilt {
@@ -59,7 +59,7 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
     if (!content.install(world, errors)) return false;
-    world.app().contentHash = replays::contentHash(dir);
+    world.app().contentHash = engine::contentHash(dir);
     // Scenes are otherwise built only when they load: build each once now, so that the
     // game refuses to start on a scene error as on any other.
     content.checkScenes(world, errors);

@@ -17,7 +17,9 @@
 #include "platform/services/local.h"
 #include "platform/services/online.h"
 #include "platform/store.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
+#include "run/board_record.h"
+#include "run/replay_files.h"
 #include "ui/comfort_settings.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
@@ -163,10 +165,10 @@ int play(const Args& a) {
     // Board entries left unchecked (the game closed before their check ended, or they
     // came from the simulator) are checked now, before this session's world plays.
     if (config.store) replays::checkBoard(*config.store, dir);
-    const std::string self = engine::ownProgram();
-    if (!self.empty()) replays::setViewer(replays::processViewer(self, dir));
-    else engine::logLine("replay: cannot find this program's own file; board entries are checked at the next start");
     engine::World world(std::move(config));
+    const std::string self = engine::ownProgram();
+    if (!self.empty()) replays::setViewer(world, replays::processViewer(self, dir));
+    else engine::logLine("replay: cannot find this program's own file; board entries are checked at the next start");
     world.app().platform = "desktop";
     if (!loadGameContent(world, content, dir, errors)) {
         for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
@@ -214,7 +216,7 @@ int play(const Args& a) {
     const int code = desk.run(world, engine::ArtLibrary::shared(), run);
     // Checks still running are left to the system (their entries are checked again at the
     // next start), and none is started while the world goes.
-    replays::setViewer({});
+    replays::setViewer(world, {});
     if (!flashReport.empty()) {
         std::ofstream out(flashReport, std::ios::binary | std::ios::trunc);
         out << meter.reportJson();

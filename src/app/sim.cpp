@@ -16,8 +16,10 @@
 #include "powerups/player_ship_manager.h"
 #include "powerups/power_up_manager.h"
 #include "progression/shop_item_upgrade.h"
+#include "replay_check.h"
 #include "run/keys.h"
-#include "run/run_replays.h"
+#include "run/daily_challenge.h"
+#include "run/replay_files.h"
 #include "run/tags.h"
 #include "ui/comfort_settings.h"
 
@@ -181,7 +183,7 @@ int sim(const Args& a) {
     }
     world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
     const double dt = 1.0 / 60.0;
-    if (!daily.empty()) replays::armDaily(daily);
+    if (!daily.empty()) replays::armDaily(world, daily);
     world.loadScene(scene);
     world.frame(dt);
     std::string lastReplayError;
@@ -189,7 +191,7 @@ int sim(const Args& a) {
     for (long long run = 0; run < runs; ++run) {
         // A run that starts from the menu plays the challenge; so does the first when the
         // simulator opens on the run's scene.
-        if (!daily.empty() && world.scene().name() != names::sc_Game) replays::armDaily(daily);
+        if (!daily.empty() && world.scene().name() != names::sc_Game) replays::armDaily(world, daily);
         driver->beginRun(world, static_cast<int>(run));
         long long frames = 0;
         const long long limit = static_cast<long long>(maxSeconds / dt);
