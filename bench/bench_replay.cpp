@@ -14,6 +14,7 @@
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
 #include "replay_check.h"
+#include "run/sim_driver.h"
 
 namespace {
 

@@ -69,35 +69,3 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
 }
 
 }  // namespace vorsilt
-
-namespace vorsilt {
-namespace {
-SimDriverFactory& driverFactory() {
-    static SimDriverFactory f;
-    return f;
-}
-
-std::vector<std::string>& driverNames() {
-    static std::vector<std::string> names;
-    return names;
-}
-
-}  // namespace
-
-void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names) {
-    driverFactory() = std::move(f);
-    driverNames() = std::move(names);
-}
-
-const std::vector<std::string>& simDriverNames() { return driverNames(); }
-
-void SimDriver::playFrame(engine::World& world) {
-    if (runsStarted_ == 0 || runOver(world)) startRun(world, runsStarted_++);
-    beforeFrame(world);
-}
-
-std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
-    return driverFactory() ? driverFactory()(botName) : nullptr;
-}
-
-}  // namespace vorsilt

@@ -20,6 +20,7 @@
 #include "replay_check.h"
 #include "run/board_record.h"
 #include "run/replay_files.h"
+#include "run/sim_driver.h"
 #include "ui/comfort_settings.h"
 
 #ifdef VORSILT_HAVE_DESKTOP

@@ -20,6 +20,7 @@
 #include "run/keys.h"
 #include "run/daily_challenge.h"
 #include "run/replay_files.h"
+#include "run/sim_driver.h"
 #include "run/tags.h"
 #include "ui/comfort_settings.h"
 

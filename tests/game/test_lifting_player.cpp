@@ -11,6 +11,7 @@
 #include "platform/scene.h"
 #include "platform/shared_state.h"
 #include "replay_check.h"
+#include "run/sim_driver.h"
 #include "run/time_manager.h"
 
 using namespace engine;

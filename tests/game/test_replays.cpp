@@ -30,6 +30,7 @@
 #include "run/board_record.h"
 #include "run/daily_challenge.h"
 #include "run/replay_files.h"
+#include "run/sim_driver.h"
 
 namespace engine {
 void PrintTo(const ReplayFigure& f, std::ostream* os) { *os << f.name << "=" << f.value; }

@@ -29,6 +29,7 @@
 #include "run/board_record.h"
 #include "run/replay_files.h"
 #include "run/scores_board.h"
+#include "run/sim_driver.h"
 #include "run/tags.h"
 
 using namespace engine;
