@@ -194,13 +194,13 @@ Verdict verify(const engine::Replay& replay, const std::string& contentDir) {
         }
     }
     engine::LogCapture quiet;
-    engine::World world;
-    engine::Content content;
-    std::vector<std::string> errors;
-    if (!loadGameContent(world, content, contentDir, errors)) {
-        v.message = "the content in " + contentDir + " does not load" + (errors.empty() ? "" : ": " + errors.front());
+    StartedGame game = startGame({.contentDir = contentDir});
+    if (!game) {
+        v.message = "the content in " + contentDir + " does not load" +
+                    (game.errors.empty() ? "" : ": " + game.errors.front());
         return v;
     }
+    engine::World& world = *game.world;
     v.message = refusal(replay, world.app().contentHash);
     if (!v.message.empty()) return v;
     if (!world.hasScene(replay.scene)) {
