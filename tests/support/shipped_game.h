@@ -12,6 +12,7 @@
 #include "platform/headless/runner.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "run/sim_driver.h"
 #include "platform/shared_state.h"
 
 namespace testsupport {
