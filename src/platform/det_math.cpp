@@ -7,8 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "platform/bits.h"
 
 // -ffast-math lets the compiler reorder and contract the sums below, so each build would
 // round them its own way.
@@ -43,10 +44,7 @@ bool isNaN(double x) { return x != x; }
 // x * 2^n with one rounding where the result is a normal number.
 double scale(double x, int n) {
     auto power = [](int e) {  // 2^e for e in [-1022, 1023]
-        const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
+        return bitCast<double>(static_cast<uint64_t>(e + 1023) << 52);
     };
     if (n > 1023) {
         x *= power(1023);

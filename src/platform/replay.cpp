@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/bits.h"
+#include "platform/byte_io.h"
 #include "platform/scene.h"
 
 namespace engine {
@@ -24,33 +26,12 @@ constexpr uint64_t kMaxRecordEntries = 1 << 16;
 constexpr uint64_t kMaxListed = 1 << 12;  // fingers, keys, pending text, figures
 constexpr int kMaxScreenSide = 1 << 14;
 
-template <class T, class U> T bitsOf(U v) {
-    static_assert(sizeof(T) == sizeof(U));
-    T t;
-    std::memcpy(&t, &v, sizeof t);
-    return t;
-}
-
-uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
-
-class Writer {
+// The replay's fields on the shared binary ones: floats by their bit patterns (a varint
+// for a float, eight bytes for a double), texts as a length and UTF-8, counts capped.
+class Writer : public ByteWriter<std::string> {
 public:
-    std::string out;
-    void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
-    void varint(uint64_t v) {
-        while (v >= 0x80) {
-            u8(static_cast<uint8_t>(v | 0x80));
-            v >>= 7;
-        }
-        u8(static_cast<uint8_t>(v));
-    }
-    void sint(int64_t v) { varint(zigzag(v)); }
-    void fixed64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) u8(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void f64(double v) { fixed64(bitsOf<uint64_t>(v)); }
-    void f32(float v) { varint(bitsOf<uint32_t>(v)); }
+    void f64(double v) { u64(bitCast<uint64_t>(v)); }
+    void f32(float v) { varint(floatBits(v)); }
     void str(std::string_view s) {
         varint(s.size());
         out.append(s);
@@ -58,47 +39,15 @@ public:
     void flag(bool b) { u8(b ? 1 : 0); }
 };
 
-// Every read checks what is left; the first failure sticks and names itself.
-class Reader {
+class Reader : public ByteReader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    size_t left() const { return in_.size() - pos_; }
-    void fail(const std::string& why) {
-        if (error_.empty()) error_ = why + " (at byte " + std::to_string(pos_) + ")";
-    }
+    using ByteReader::ByteReader;
 
-    uint8_t u8() {
-        if (!ok()) return 0;
-        if (left() < 1) {
-            fail("truncated");
-            return 0;
-        }
-        return static_cast<uint8_t>(in_[pos_++]);
-    }
-    uint64_t varint() {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64 && ok(); shift += 7) {
-            uint8_t b = u8();
-            if (shift == 63 && b > 1) break;
-            v |= static_cast<uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        fail("a number runs past 64 bits");
-        return 0;
-    }
-    int64_t sint() { return unzigzag(varint()); }
-    uint64_t fixed64() {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(u8()) << (8 * i);
-        return v;
-    }
-    double f64() { return bitsOf<double>(fixed64()); }
+    double f64() { return bitCast<double>(u64()); }
     float f32() {
         uint64_t v = varint();
         if (v > 0xffffffffULL) fail("a 32-bit value is too large");
-        return bitsOf<float>(static_cast<uint32_t>(v));
+        return bitsFloat(static_cast<uint32_t>(v));
     }
     int32_t i32() {
         int64_t v = sint();
@@ -137,11 +86,6 @@ public:
         }
         return static_cast<size_t>(n);
     }
-
-private:
-    std::string_view in_;
-    size_t pos_ = 0;
-    std::string error_;
 };
 
 bool touchesFinger(Input::Event::Kind k) {
@@ -171,7 +115,7 @@ void writeEvent(Writer& w, const Input::Event& e, Track& last, uint64_t gap = 0)
         {
             // Positions by their bit patterns, as the miss of that guess: exact, and small
             // for a steady drag.
-            const int64_t x = bitsOf<int32_t>(e.position.x), y = bitsOf<int32_t>(e.position.y);
+            const int64_t x = bitCast<int32_t>(e.position.x), y = bitCast<int32_t>(e.position.y);
             w.sint(x - (last.x + last.dx));
             w.sint(y - (last.y + last.dy));
             last = {x, y, x - last.x, y - last.y};
@@ -213,7 +157,7 @@ Input::Event readEvent(Reader& r, Track& last, uint64_t* gap = nullptr) {
         case Input::Event::Down:
         case Input::Event::Move: {
             const int64_t x = coordinate(last.x + last.dx), y = coordinate(last.y + last.dy);
-            e.position = {bitsOf<float>(static_cast<int32_t>(x)), bitsOf<float>(static_cast<int32_t>(y))};
+            e.position = {bitCast<float>(static_cast<int32_t>(x)), bitCast<float>(static_cast<int32_t>(y))};
             if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) r.fail("a touch position is not a number");
             last = {x, y, x - last.x, y - last.y};
             break;
@@ -416,11 +360,6 @@ bool validUtf8(std::string_view text) {
     return true;
 }
 
-uint64_t fnv1a(std::string_view bytes, uint64_t h) {
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
-    return h;
-}
-
 uint64_t Replay::frameCount() const {
     uint64_t n = 0;
     for (const auto& s : steps) n += s.count;
@@ -435,7 +374,7 @@ double Replay::seconds() const {
 
 void Replay::addStep(double seconds) {
     if (!steps.empty() && steps.back().count < UINT32_MAX &&
-        bitsOf<uint64_t>(steps.back().seconds) == bitsOf<uint64_t>(seconds)) {
+        bitCast<uint64_t>(steps.back().seconds) == bitCast<uint64_t>(seconds)) {
         ++steps.back().count;
         return;
     }
@@ -444,11 +383,11 @@ void Replay::addStep(double seconds) {
 
 std::string encodeReplay(const Replay& r) {
     Writer w;
-    w.out.append(kMagic, 4);
+    w.bytes(kMagic, 4);
     w.varint(r.format);
     w.str(r.gameVersion);
-    w.fixed64(r.contentHash);
-    w.fixed64(r.seed);
+    w.u64(r.contentHash);
+    w.u64(r.seed);
     w.str(r.scene);
     w.str(r.ship);
     w.str(r.daily);
@@ -484,8 +423,8 @@ std::string encodeReplay(const Replay& r) {
         w.str(f.name);
         w.sint(f.value);
     }
-    w.fixed64(r.worldHash);
-    w.fixed64(fnv1a(w.out));
+    w.u64(r.worldHash);
+    w.u64(fnv1a(w.out));
     return std::move(w.out);
 }
 
@@ -512,15 +451,15 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
     }
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     Reader sum(bytes.substr(bytes.size() - 8));
-    if (sum.fixed64() != fnv1a(body)) {
+    if (sum.u64() != fnv1a(body)) {
         error = "damaged replay (its checksum does not match: truncated or altered)";
         return false;
     }
     Reader r(body.substr(4));
     out.format = static_cast<uint32_t>(r.varint());
     out.gameVersion = r.str();
-    out.contentHash = r.fixed64();
-    out.seed = r.fixed64();
+    out.contentHash = r.u64();
+    out.seed = r.u64();
     out.scene = r.str();
     out.ship = r.str();
     out.daily = r.str();
@@ -587,7 +526,7 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
         f.value = r.sint();
         out.outcome.push_back(std::move(f));
     }
-    out.worldHash = r.fixed64();
+    out.worldHash = r.u64();
     if (r.ok() && r.left() != 0) r.fail(std::to_string(r.left()) + " bytes follow the replay");
     if (!r.ok()) {
         error = "damaged replay: " + r.error();
@@ -736,8 +675,8 @@ std::string firstDifference(const std::vector<ReplayFigure>& recorded, const std
 }
 
 uint64_t worldHash(World& world) {
-    uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const void* p, size_t n) { h = fnv1a({static_cast<const char*>(p), n}, h); };
+    uint64_t h = kGameHashStart;
+    auto mix = [&h](const void* p, size_t n) { h = fnv1a(p, n, h); };
     for (const auto& o : world.scene().objects()) {
         if (o->isDestroyed()) continue;
         mix(o->name.data(), o->name.size());

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/hash.h"
 #include "platform/random.h"
 
 namespace engine {
@@ -47,8 +48,7 @@ std::string pointerKey(const std::string& key) {
 }
 
 uint32_t hashName(const std::string& s) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    const uint32_t h = fnv1a32(s);
     return h ? h : 1u;
 }
 
