@@ -428,48 +428,44 @@ std::string encodeReplay(const Replay& r) {
     return std::move(w.out);
 }
 
-bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
-    out = Replay{};
+namespace {
+
+// The magic, the format version and the checksum, before any field is trusted: the body
+// the checksum covers (magic included), or empty with `error` said.
+std::string_view checkedBody(std::string_view bytes, std::string& error) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
         error = "not a replay (it does not start with VRPL)";
-        return false;
+        return {};
     }
     Reader head(bytes.substr(4));
     uint64_t format = head.varint();
     if (!head.ok()) {
         error = "truncated replay (no format version)";
-        return false;
+        return {};
     }
     if (format != Replay::kFormat) {
         error = "replay format version " + std::to_string(format) + " is not supported (this game reads version " +
                 std::to_string(Replay::kFormat) + ")";
-        return false;
+        return {};
     }
     if (bytes.size() < 4 + 8 + 1) {
         error = "truncated replay";
-        return false;
+        return {};
     }
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     Reader sum(bytes.substr(bytes.size() - 8));
     if (sum.u64() != fnv1a(body)) {
         error = "damaged replay (its checksum does not match: truncated or altered)";
-        return false;
+        return {};
     }
-    Reader r(body.substr(4));
-    out.format = static_cast<uint32_t>(r.varint());
-    out.gameVersion = r.str();
-    out.contentHash = r.u64();
-    out.seed = r.u64();
-    out.scene = r.str();
-    out.ship = r.str();
-    out.daily = r.str();
-    readScreen(r, out.screen);
-    readClocks(r, out.clocks, out.physicsCarry);
-    readInput(r, out.input);
-    readRecord(r, out.record);
+    return body;
+}
 
+// The frame times, run-length coded: the frames they make, bounded by the seconds they
+// add up to.
+uint64_t readSteps(Reader& r, std::vector<Replay::Steps>& steps) {
     size_t n = r.count("frame time runs", Replay::kMaxFrames, 9);
-    out.steps.reserve(n);
+    steps.reserve(n);
     uint64_t frames = 0;
     double played = 0;
     for (size_t i = 0; i < n && r.ok(); ++i) {
@@ -485,15 +481,20 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
         }
         frames += count;
         played += seconds * static_cast<double>(count);
-        out.steps.push_back({static_cast<uint32_t>(count), seconds});
+        steps.push_back({static_cast<uint32_t>(count), seconds});
     }
     // The frames a run of that length can have: what a check plays is bounded by it.
     if (r.ok() && played > Replay::kMaxSeconds) r.fail("the run is longer than any run (" + std::to_string(static_cast<int>(Replay::kMaxSeconds / 3600)) + " hours)");
     if (r.ok() && static_cast<double>(frames) > played * Replay::kMaxFramesPerSecond + Replay::kSpareFrames)
         r.fail(std::to_string(frames) + " frames are more than " + std::to_string(played) + " seconds of play can have");
-    // Never more reports than memory the file's size allows.
-    n = r.count("input reports", Replay::kMemoryPerByte * bytes.size() / sizeof(Replay::Report));
-    out.reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
+    return frames;
+}
+
+// The input reports, each within the run's `frames`; never more than memory the file's
+// size (`fileBytes`) allows.
+void readReports(Reader& r, uint64_t frames, size_t fileBytes, std::vector<Replay::Report>& reports) {
+    size_t n = r.count("input reports", Replay::kMemoryPerByte * fileBytes / sizeof(Replay::Report));
+    reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
     uint64_t frame = 0;
     Track last;
     for (size_t i = 0; i < n && r.ok(); ++i) {
@@ -504,11 +505,14 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
             r.fail("an input report comes after the last frame");
             break;
         }
-        out.reports.push_back({frame, std::move(e)});
+        reports.push_back({frame, std::move(e)});
     }
-    n = r.count("screen changes", Replay::kMaxFrames, 3);
-    out.resizes.reserve(n);
-    frame = 0;
+}
+
+void readResizes(Reader& r, uint64_t frames, std::vector<Replay::Resize>& resizes) {
+    size_t n = r.count("screen changes", Replay::kMaxFrames, 3);
+    resizes.reserve(n);
+    uint64_t frame = 0;
     for (size_t i = 0; i < n && r.ok(); ++i) {
         frame += r.varint();
         Replay::Resize s{frame, r.i32(), r.i32()};
@@ -516,16 +520,43 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
             r.fail("a screen change is out of range");
             break;
         }
-        out.resizes.push_back(s);
+        resizes.push_back(s);
     }
-    out.ended = r.flag();
-    n = r.count("outcome figures", kMaxListed, 2);
+}
+
+void readOutcome(Reader& r, std::vector<ReplayFigure>& outcome) {
+    size_t n = r.count("outcome figures", kMaxListed, 2);
     for (size_t i = 0; i < n && r.ok(); ++i) {
         ReplayFigure f;
         f.name = r.str();
         f.value = r.sint();
-        out.outcome.push_back(std::move(f));
+        outcome.push_back(std::move(f));
     }
+}
+
+}  // namespace
+
+bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
+    out = Replay{};
+    const std::string_view body = checkedBody(bytes, error);
+    if (body.empty()) return false;
+    Reader r(body.substr(4));
+    out.format = static_cast<uint32_t>(r.varint());
+    out.gameVersion = r.str();
+    out.contentHash = r.u64();
+    out.seed = r.u64();
+    out.scene = r.str();
+    out.ship = r.str();
+    out.daily = r.str();
+    readScreen(r, out.screen);
+    readClocks(r, out.clocks, out.physicsCarry);
+    readInput(r, out.input);
+    readRecord(r, out.record);
+    const uint64_t frames = readSteps(r, out.steps);
+    readReports(r, frames, bytes.size(), out.reports);
+    readResizes(r, frames, out.resizes);
+    out.ended = r.flag();
+    readOutcome(r, out.outcome);
     out.worldHash = r.u64();
     if (r.ok() && r.left() != 0) r.fail(std::to_string(r.left()) + " bytes follow the replay");
     if (!r.ok()) {
