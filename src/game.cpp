@@ -7,12 +7,15 @@
 #include "platform/audio_source.h"
 #include "platform/effects.h"
 #include "platform/content.h"
+#include "platform/content_hash.h"
 #include "platform/data_reader.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "platform/store.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
 #include "ui/comfort_settings.h"
 
 namespace vorsilt {
@@ -59,7 +62,7 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
     if (!content.install(world, errors)) return false;
-    world.app().contentHash = replays::contentHash(dir);
+    world.app().contentHash = engine::contentHash(dir);
     // Scenes are otherwise built only when they load: build each once now, so that the
     // game refuses to start on a scene error as on any other.
     content.checkScenes(world, errors);
@@ -68,36 +71,35 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     return errors.size() == before;
 }
 
-}  // namespace vorsilt
-
-namespace vorsilt {
-namespace {
-SimDriverFactory& driverFactory() {
-    static SimDriverFactory f;
-    return f;
-}
-
-std::vector<std::string>& driverNames() {
-    static std::vector<std::string> names;
-    return names;
-}
-
-}  // namespace
-
-void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names) {
-    driverFactory() = std::move(f);
-    driverNames() = std::move(names);
-}
-
-const std::vector<std::string>& simDriverNames() { return driverNames(); }
-
-void SimDriver::playFrame(engine::World& world) {
-    if (runsStarted_ == 0 || runOver(world)) startRun(world, runsStarted_++);
-    beforeFrame(world);
-}
-
-std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
-    return driverFactory() ? driverFactory()(botName) : nullptr;
+StartedGame startGame(StartOptions options) {
+    StartedGame out;
+    engine::WorldConfig& config = options.world;
+    if (!config.store && !options.noRecord.empty()) {
+        engine::logLine("record: " + options.noRecord + "; this session's record is not kept");
+        config.store = std::make_unique<engine::Store>(std::vector<engine::StoreEntry>{}, options.noRecord);
+    }
+    // Board entries left unchecked (the game closed before their check ended, or they came
+    // from the simulator) are checked before this session's world plays.
+    if (options.checkBoard && config.store) replays::checkBoard(*config.store, options.contentDir);
+    auto world = std::make_unique<engine::World>(std::move(config));
+    world->app().platform = options.platform;
+    if (auto* audio = world->system<engine::AudioSystem>()) audio->musicLater = options.musicLater;
+    engine::Content content;  // the world's scene builders keep what they need of it
+    if (!loadGameContent(*world, content, options.contentDir, out.errors)) {
+        out.failure = StartedGame::Failure::Content;
+        return out;
+    }
+    if (options.reduceFlashing) ComfortSettings::setReduceFlashing(world->store(), true);
+    if (!options.scene.empty() && !world->hasScene(options.scene)) {
+        out.failure = StartedGame::Failure::Scene;
+        out.errors.push_back("no scene '" + options.scene + "'");
+        return out;
+    }
+    if (options.services) options.services(*world);
+    if (const std::string_view notice = world->store().playerNotice(); !notice.empty())
+        out.notices.emplace_back(notice);
+    out.world = std::move(world);
+    return out;
 }
 
 }  // namespace vorsilt

@@ -1,10 +1,14 @@
 #pragma once
-// Boots the game's content into a world: resources, templates, scenes, physics layers.
+// Boots the game's content into a world: resources, templates, scenes, physics layers; and
+// starts a session of the game the one way every program that plays it does.
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/scene.h"
+
 namespace engine {
-class World;
 class Content;
 }  // namespace engine
 
@@ -22,43 +26,40 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
 // The first scene the game opens.
 inline constexpr const char* kFirstScene = "sc_Intro";
 
-}  // namespace vorsilt
-
-#include <functional>
-#include <memory>
-#include <nlohmann/json.hpp>
-
-namespace vorsilt {
-
-// What the simulator needs from the game: how to start a run, drive the finger, tell when
-// a run has ended and describe it. The run core installs it (src/run/sim_driver.cpp).
-class SimDriver {
-public:
-    virtual ~SimDriver() = default;
-    // startRun, then frames until the run scene is up (beforeFrame, as the world's input
-    // hook, presses the button). Never call it from inside a frame: use playFrame there.
-    virtual void beginRun(engine::World& world, int runIndex) = 0;
-    // Forgets the last run; the following beforeFrame calls press the start button. Runs
-    // no frame, so the input hook may call it.
-    virtual void startRun(engine::World& world, int runIndex) = 0;
-    // Called before every frame: feed touches here.
-    virtual void beforeFrame(engine::World& world) = 0;
-    virtual bool runOver(engine::World& world) = 0;
-    virtual void describeRun(engine::World& world, nlohmann::ordered_json& line) = 0;
-
-    // The input hook of a window the bot plays in, run after run: starts a run on the first
-    // call and whenever the last is over, then plays the frame.
-    void playFrame(engine::World& world);
-    int runsStarted() const { return runsStarted_; }
-
-private:
-    int runsStarted_ = 0;
+// How a session starts: the window, the page, the simulator and the replay checker all
+// start the game through startGame, so they cannot drift apart. The defaults are the
+// checker's: headless, a record in memory, the shipped content, no services.
+struct StartOptions {
+    // The seed and the record. The program opens the record its own way (SQLite on the
+    // desktop, the browser's database in the page); a null one is a record in memory.
+    engine::WorldConfig world;
+    // Set when a record was meant to be kept but has nowhere to live (no home folder): the
+    // session plays in memory, and the player is told so as for any record not kept.
+    std::string noRecord;
+    std::string platform = "headless";  // Application::platform, set before content reads it
+    std::string contentDir = defaultContentDir();
+    std::string scene;        // the scene the session opens, which must exist; empty: not checked
+    bool checkBoard = false;  // check the board's unchecked entries before this world plays
+    bool musicLater = false;  // the music is made after the first frame, not while loading
+    bool reduceFlashing = false;  // as the Settings switch would: kept in the record
+    // Installs the session's services, once the content and the scene are known good.
+    std::function<void(engine::World&)> services;
 };
-using SimDriverFactory = std::function<std::unique_ptr<SimDriver>(const std::string& botName)>;
-// `names` are the players the factory knows ("default" first), for messages.
-void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names = {});
-// nullptr when no driver is installed or none has that name.
-std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName);
-const std::vector<std::string>& simDriverNames();
+
+struct StartedGame {
+    enum class Failure { None, Content, Scene };
+    std::unique_ptr<engine::World> world;  // null when the game did not start
+    Failure failure = Failure::None;
+    // Why it did not start: every content error (file and JSON path each), or the one line
+    // naming the missing scene.
+    std::vector<std::string> errors;
+    // What the player is told about this session from its first frame (the record's notice).
+    std::vector<std::string> notices;
+    explicit operator bool() const { return world != nullptr; }
+};
+
+// Record, board check, world, platform, content, scene check, services, in that order. On
+// broken content or a missing scene no world is left and nothing was installed.
+StartedGame startGame(StartOptions options);
 
 }  // namespace vorsilt
