@@ -6,8 +6,8 @@
 // its clock; it holds no device of its own, so a test drives it with fakes.
 //
 //   FrontendSession session(world, options, surface, audio, hands);
-//   if (!session.start(art, {"desktop", refreshRate, false, fit}, errors)) ... // no renderer
-//   each frame: session.frame(session.step(now, refreshRate)); then show it
+//   if (!session.start(art, {"desktop", refreshRate, false, 1, fit}, errors)) ... // no renderer
+//   each frame: session.frame(session.step(now, refreshRate)); surface.present();
 #include <functional>
 #include <string>
 #include <string_view>

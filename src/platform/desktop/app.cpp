@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 
 #include "platform/desktop/audio_device.h"
