@@ -8,8 +8,10 @@
 #include "platform/effects.h"
 #include "platform/content.h"
 #include "platform/data_reader.h"
+#include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "platform/store.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
 #include "run/run_replays.h"
@@ -66,6 +68,37 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     // The comfort settings hold from the first frame, before any settings screen opens.
     ComfortSettings::load(world.store());
     return errors.size() == before;
+}
+
+StartedGame startGame(StartOptions options) {
+    StartedGame out;
+    engine::WorldConfig& config = options.world;
+    if (!config.store && !options.noRecord.empty()) {
+        engine::logLine("record: " + options.noRecord + "; this session's record is not kept");
+        config.store = std::make_unique<engine::Store>(std::vector<engine::StoreEntry>{}, options.noRecord);
+    }
+    // Board entries left unchecked (the game closed before their check ended, or they came
+    // from the simulator) are checked before this session's world plays.
+    if (options.checkBoard && config.store) replays::checkBoard(*config.store, options.contentDir);
+    auto world = std::make_unique<engine::World>(std::move(config));
+    world->app().platform = options.platform;
+    if (auto* audio = world->system<engine::AudioSystem>()) audio->musicLater = options.musicLater;
+    engine::Content content;  // the world's scene builders keep what they need of it
+    if (!loadGameContent(*world, content, options.contentDir, out.errors)) {
+        out.failure = StartedGame::Failure::Content;
+        return out;
+    }
+    if (options.reduceFlashing) ComfortSettings::setReduceFlashing(world->store(), true);
+    if (!options.scene.empty() && !world->hasScene(options.scene)) {
+        out.failure = StartedGame::Failure::Scene;
+        out.errors.push_back("no scene '" + options.scene + "'");
+        return out;
+    }
+    if (options.services) options.services(*world);
+    if (const std::string_view notice = world->store().playerNotice(); !notice.empty())
+        out.notices.emplace_back(notice);
+    out.world = std::move(world);
+    return out;
 }
 
 }  // namespace vorsilt

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "game.h"
 #include "platform/services/online.h"
 #include "platform/store.h"
 
@@ -254,6 +255,13 @@ bool numberOption(const Args& a, const std::string& name, double lo, double hi, 
 int badUsage(const std::string& command, const std::string& message) {
     std::fprintf(stderr, "vorsilt %s: %s\n%s", command.c_str(), message.c_str(), usage(command).c_str());
     return 2;
+}
+
+int startFailed(const std::string& command, const StartedGame& game) {
+    for (const auto& e : game.errors)
+        if (game.failure == StartedGame::Failure::Scene) std::fprintf(stderr, "vorsilt %s: %s\n", command.c_str(), e.c_str());
+        else std::fprintf(stderr, "%s\n", e.c_str());
+    return 1;
 }
 
 namespace {

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+namespace vorsilt {
+struct StartedGame;
+}
+
 namespace vorsilt::cli {
 
 // Every command the parser knows, with how many words may follow it besides options.
@@ -55,6 +59,9 @@ bool intOption(const Args& a, const std::string& name, long long lo, long long h
 bool numberOption(const Args& a, const std::string& name, double lo, double hi, double& out, std::string& error);
 // Prints "vorsilt CMD: message" and the command's usage on stderr; returns 2.
 int badUsage(const std::string& command, const std::string& message);
+// Says on stderr why the game did not start (each content error as it stands, or
+// "vorsilt CMD: no scene ..."); returns 1.
+int startFailed(const std::string& command, const StartedGame& game);
 
 int checkContent(const Args& a);
 int sim(const Args& a);

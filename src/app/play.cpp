@@ -3,22 +3,19 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 
 #include "app/cli.h"
 #include "game.h"
 #include "platform/art.h"
-#include "platform/content.h"
-#include "platform/effects.h"
 #include "platform/flash_meter.h"
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
-#include "platform/scene.h"
 #include "platform/services/launch.h"
 #include "platform/services/local.h"
 #include "platform/services/online.h"
 #include "platform/store.h"
 #include "run/run_replays.h"
-#include "ui/comfort_settings.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
 #include "platform/desktop/app.h"
@@ -41,16 +38,10 @@ int watchReplay(const Args& a) {
         std::fprintf(stderr, "vorsilt play: %s\n", error.c_str());
         return 1;
     }
-    const std::string dir = a.get("--content", defaultContentDir());
     engine::desktop::Desktop desk;  // outlives the world, as in a game's session
-    engine::Content content;
-    std::vector<std::string> errors;
-    engine::World world;
-    world.app().platform = "desktop";
-    if (!loadGameContent(world, content, dir, errors)) {
-        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-        return 1;
-    }
+    StartedGame game = startGame({.platform = "desktop", .contentDir = a.get("--content", defaultContentDir())});
+    if (!game) return startFailed("play", game);
+    engine::World& world = *game.world;
     const std::string refused = replays::refusal(replay, world.app().contentHash);
     if (!refused.empty() || !world.hasScene(replay.scene)) {
         std::fprintf(stderr, "vorsilt play: %s cannot be shown: %s\n", file.c_str(),
@@ -81,6 +72,63 @@ int watchReplay(const Args& a) {
     return code;
 }
 
+// --screenshot is said now rather than after the whole run: the folder must be there.
+std::optional<int> checkScreenshot(const Args& a) {
+    if (!a.has("--screenshot")) return std::nullopt;
+    const std::string shot = a.get("--screenshot");
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::absolute(shot, ec).parent_path();
+    if (shot.empty()) return badUsage("play", "--screenshot needs a file name");
+    if (ec || !std::filesystem::is_directory(folder, ec)) {
+        std::fprintf(stderr, "vorsilt play: --screenshot %s: no folder %s to write it in\n", shot.c_str(),
+                     folder.string().c_str());
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// The desktop game talks to this machine's own services; the sim and tests keep the fakes.
+// With a server, runs are queued in the record and sent from a worker thread: play never waits.
+void installServices(engine::World& world, const std::string& recordDir, const std::string& dir,
+                     const std::string& server) {
+    // Board entries are checked and shown in processes of their own.
+    const std::string self = engine::ownProgram();
+    if (!self.empty()) replays::setViewer(replays::processViewer(self, dir));
+    else engine::logLine("replay: cannot find this program's own file; board entries are checked at the next start");
+    // The privacy page: beside the installed content (share/vorsilt), or dist/ of the source tree.
+    engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir(), {dir + "/..", dir + "/../dist"}});
+    if (server.empty()) return;
+    engine::OnlineOptions online;
+    online.server = server;
+    online.profileDir = recordDir;
+    online.replayDir = replays::folder(world.store());
+    std::error_code ec;
+    online.watchDir = (std::filesystem::temp_directory_path(ec) / "vorsilt-watch").string();
+    if (online.replayDir.empty())
+        engine::logLine("online: the record is in memory, so runs are sent only while this session lasts");
+    engine::installOnlineGameService(
+        world, std::make_unique<engine::desktop::HttpClientTransport>(world.services().callbacks(), server),
+        std::move(online));
+}
+
+// The flash report's file is checked before the session, so a long run cannot end in nothing.
+bool flashReportWritable(const Args& a) {
+    if (!a.has("--flash-report")) return true;
+    const std::string file = a.get("--flash-report");
+    std::ofstream probe(file, std::ios::app);
+    if (!file.empty() && probe) return true;
+    std::fprintf(stderr, "vorsilt play: cannot write the flash report %s\n", file.c_str());
+    return false;
+}
+
+bool writeFlashReport(const std::string& file, const engine::FlashMeter& meter) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << meter.reportJson();
+    if (out.flush()) return true;
+    std::fprintf(stderr, "vorsilt play: cannot write the flash report %s\n", file.c_str());
+    return false;
+}
+
 }  // namespace
 #endif
 
@@ -90,18 +138,7 @@ int play(const Args& a) {
     std::fprintf(stderr, "vorsilt play: this build has no desktop window; try `vorsilt sim`\n");
     return 1;
 #else
-    if (a.has("--screenshot")) {
-        // Said now rather than after the whole run: the folder must be there.
-        const std::string shot = a.get("--screenshot");
-        std::error_code ec;
-        const std::filesystem::path folder = std::filesystem::absolute(shot, ec).parent_path();
-        if (shot.empty()) return badUsage("play", "--screenshot needs a file name");
-        if (ec || !std::filesystem::is_directory(folder, ec)) {
-            std::fprintf(stderr, "vorsilt play: --screenshot %s: no folder %s to write it in\n", shot.c_str(),
-                         folder.string().c_str());
-            return 2;
-        }
-    }
+    if (const auto code = checkScreenshot(a)) return *code;
     if (a.has("--replay")) {
         for (const char* other :
              {"--scene", "--seed", "--touch-script", "--bot", "--record-dir", "--reduce-flashing", "--flash-report"})
@@ -132,15 +169,8 @@ int play(const Args& a) {
             return 2;
         }
     }
-    // The report's file is checked before the session, so a long run cannot end in nothing.
+    if (!flashReportWritable(a)) return 2;
     const std::string flashReport = a.get("--flash-report");
-    if (a.has("--flash-report")) {
-        std::ofstream probe(flashReport, std::ios::app);
-        if (flashReport.empty() || !probe) {
-            std::fprintf(stderr, "vorsilt play: cannot write the flash report %s\n", flashReport.c_str());
-            return 2;
-        }
-    }
     // Scripted runs must replay the same way every time: fixed steps.
     run.fixedStep = a.has("--frames") || a.has("--touch-script") ? 1.0 / 60 : 0;
 
@@ -152,50 +182,16 @@ int play(const Args& a) {
     }
 
     const std::string dir = a.get("--content", defaultContentDir());
-    engine::Content content;
-    std::vector<std::string> errors;
-
-    engine::WorldConfig config;
-    config.seed = static_cast<uint64_t>(seed);
-    std::string recordDir = a.get("--record-dir", engine::Store::defaultRecordDir());
-    if (!recordDir.empty()) config.store = engine::Store::openSqlite(recordDir);
-    else engine::logLine("record: no home folder to keep it in; this session's record is not kept");
-    // Board entries left unchecked (the game closed before their check ended, or they
-    // came from the simulator) are checked now, before this session's world plays.
-    if (config.store) replays::checkBoard(*config.store, dir);
-    const std::string self = engine::ownProgram();
-    if (!self.empty()) replays::setViewer(replays::processViewer(self, dir));
-    else engine::logLine("replay: cannot find this program's own file; board entries are checked at the next start");
-    engine::World world(std::move(config));
-    world.app().platform = "desktop";
-    if (!loadGameContent(world, content, dir, errors)) {
-        for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-        return 1;
-    }
-    // As the Settings switch would: kept in the record, so the runs' replays carry it.
-    if (a.has("--reduce-flashing")) ComfortSettings::setReduceFlashing(world.store(), true);
-    if (!world.hasScene(run.scene)) {
-        std::fprintf(stderr, "vorsilt play: no scene '%s'\n", run.scene.c_str());
-        return 1;
-    }
-
-    // The desktop game talks to this machine's own services; the sim and tests keep the fakes.
-    // The privacy page: beside the installed content (share/vorsilt), or dist/ of the source tree.
-    engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir(), {dir + "/..", dir + "/../dist"}});
-    if (!server.empty()) {
-        // Runs are queued in the record and sent from a worker thread: play never waits.
-        engine::OnlineOptions online;
-        online.server = server;
-        online.profileDir = recordDir;
-        online.replayDir = replays::folder(world.store());
-        std::error_code ec;
-        online.watchDir = (std::filesystem::temp_directory_path(ec) / "vorsilt-watch").string();
-        if (online.replayDir.empty())
-            engine::logLine("online: the record is in memory, so runs are sent only while this session lasts");
-        engine::installOnlineGameService(
-            world, std::make_unique<engine::desktop::HttpClientTransport>(world.services().callbacks(), server),
-            std::move(online));
-    }
+    const std::string recordDir = a.get("--record-dir", engine::Store::defaultRecordDir());
+    StartOptions start{.platform = "desktop", .contentDir = dir, .scene = run.scene, .checkBoard = true};
+    start.world.seed = static_cast<uint64_t>(seed);
+    if (!recordDir.empty()) start.world.store = engine::Store::openSqlite(recordDir);
+    else start.noRecord = "no home folder to keep it in";
+    start.reduceFlashing = a.has("--reduce-flashing");
+    start.services = [&](engine::World& w) { installServices(w, recordDir, dir, server); };
+    StartedGame game = startGame(std::move(start));
+    if (!game) return startFailed("play", game);
+    engine::World& world = *game.world;
 
     std::unique_ptr<SimDriver> bot;
     if (a.has("--bot")) {
@@ -215,14 +211,7 @@ int play(const Args& a) {
     // Checks still running are left to the system (their entries are checked again at the
     // next start), and none is started while the world goes.
     replays::setViewer({});
-    if (!flashReport.empty()) {
-        std::ofstream out(flashReport, std::ios::binary | std::ios::trunc);
-        out << meter.reportJson();
-        if (!out.flush()) {
-            std::fprintf(stderr, "vorsilt play: cannot write the flash report %s\n", flashReport.c_str());
-            return 1;
-        }
-    }
+    if (!flashReport.empty() && !writeFlashReport(flashReport, meter)) return 1;
     return code;
 #endif
 }

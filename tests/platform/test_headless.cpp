@@ -151,3 +151,21 @@ TEST_F(HeadlessTest, TheFrameCallbackFeedsInputAndCanStopTheRun) {
     EXPECT_EQ(rec.seen.size(), 8u);
     EXPECT_EQ(rec.seen.back().phase, TouchPhase::Stationary);
 }
+
+TEST_F(HeadlessTest, RunUntilEndsBeforeTheFirstFrameItsConditionHolds) {
+    // As the simulator plays a run: at most `frames`, and none once the run is over.
+    struct Case {
+        long long overAfter;  // frames after which the condition holds
+        long long frames;     // the limit
+        long long ran;
+    };
+    const Case cases[] = {{3, 100, 3}, {0, 100, 0}, {1000, 10, 10}};
+    for (const Case& c : cases) {
+        HeadlessRunner runner;
+        long long fed = 0;
+        runner.setFrameCallback([&](World&, long long) { ++fed; });
+        EXPECT_EQ(runner.runUntil([&] { return fed >= c.overAfter; }, c.frames), c.ran) << c.overAfter;
+        EXPECT_EQ(fed, c.ran) << c.overAfter;
+        EXPECT_EQ(runner.world().time().frameCount, c.ran) << c.overAfter;
+    }
+}

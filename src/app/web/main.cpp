@@ -13,8 +13,6 @@
 
 #include "game.h"
 #include "platform/art.h"
-#include "platform/audio_source.h"
-#include "platform/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"
 #include "platform/replay_recorder.h"
@@ -69,6 +67,13 @@ int fail(const std::string& why) {
     return 1;
 }
 
+// Says why the game did not start, in the console and on the page.
+int startFailed(const vorsilt::StartedGame& game) {
+    if (game.failure == vorsilt::StartedGame::Failure::Scene) return fail(game.errors.front());
+    for (const auto& e : game.errors) engine::logLine(e);
+    return fail("the game's content did not load");
+}
+
 #ifdef VORSILT_WEB_BENCH
 // The benchmarks' busy frame at a fixed step, and the record's commit measured: no game.
 int benchMain(engine::web::Page& page) {
@@ -105,14 +110,9 @@ int replayMain(engine::web::Page& page) {
         back();
         return 0;
     }
-    auto* world = new engine::World();
-    world->app().platform = "web";
-    auto* content = new engine::Content();
-    std::vector<std::string> errors;
-    if (!vorsilt::loadGameContent(*world, *content, kContentDir, errors)) {
-        for (const auto& e : errors) engine::logLine(e);
-        return fail("the game's content did not load");
-    }
+    vorsilt::StartedGame game = vorsilt::startGame({.platform = "web", .contentDir = kContentDir});
+    if (!game) return startFailed(game);
+    engine::World* world = game.world.release();  // the page plays it on after main returns
     const std::string refused = vorsilt::replays::refusal(*replay, world->app().contentHash);
     if (!refused.empty() || !world->hasScene(replay->scene)) {
         engine::logLine("replay: it cannot be shown: " + (refused.empty() ? "no scene " + replay->scene : refused));
@@ -147,6 +147,29 @@ std::string onlineServer(const engine::Store& store) {
     return !origin.empty() && players.find("\"" + origin + "\"") != std::string::npos ? origin : std::string();
 }
 
+// The desktop's services, opening pictures and addresses through the page (launch_web.cpp).
+void installServices(engine::World& world) {
+    engine::installLocalServices(world, {kRecordDir, kPicturesDir});
+    world.services().setVibration(std::make_unique<WebVibration>());
+    // Watch reloads the page to show the replay in a world of its own; no check runs in the
+    // page, so new entries are checked as the next start begins.
+    vorsilt::replays::setViewer({.watch = [](const std::string& path, std::string& why) {
+        if (vorsilt_js_watch(path.c_str()) == 0) return true;
+        why = "the replay could not be handed to the page";
+        return false;
+    }});
+    if (const std::string server = onlineServer(world.store()); !server.empty()) {
+        engine::OnlineOptions online;
+        online.server = server;
+        online.profileDir = kRecordDir;
+        online.replayDir = vorsilt::replays::folder(world.store());
+        online.watchDir = "/tmp/watch";
+        engine::installOnlineGameService(
+            world, std::make_unique<engine::web::FetchTransport>(world.services().callbacks(), server),
+            std::move(online));
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -163,47 +186,17 @@ int main() {
 #endif
     if (query("replay", "") == "1") return replayMain(*page);
 
-    engine::WorldConfig config;
-    config.seed = static_cast<uint64_t>(seed);
-    config.store = engine::web::openWebStore();
+    vorsilt::StartOptions start{.platform = "web", .contentDir = kContentDir, .scene = scene, .checkBoard = true,
+                                .musicLater = true};  // the music is made after the first frame, a track a frame
+    start.world.seed = static_cast<uint64_t>(seed);
     // Replays go into the page's persistent folder; unchecked board entries are checked
     // before the game's world plays (the browser has no second process to do it).
-    if (config.store->persistent()) {
-        config.store->setDirectory(kRecordDir);
-        vorsilt::replays::checkBoard(*config.store, kContentDir);
-    }
-    auto* world = new engine::World(std::move(config));
-    world->app().platform = "web";
-    // The music is made after the first frame, a track a frame (app.cpp).
-    if (auto* audio = world->system<engine::AudioSystem>()) audio->musicLater = true;
-    engine::Content content;  // the world's scene builders keep what it read
-    std::vector<std::string> errors;
-    if (!vorsilt::loadGameContent(*world, content, kContentDir, errors)) {
-        for (const auto& e : errors) engine::logLine(e);
-        return fail("the game's content did not load");
-    }
-    if (!world->hasScene(scene)) return fail("no scene '" + scene + "'");
-
-    // The desktop's services, opening pictures and addresses through the page (launch_web.cpp).
-    engine::installLocalServices(*world, {kRecordDir, kPicturesDir});
-    world->services().setVibration(std::make_unique<WebVibration>());
-    // Watch reloads the page to show the replay in a world of its own; no check runs in the
-    // page, so new entries are checked as the next start begins.
-    vorsilt::replays::setViewer({.watch = [](const std::string& path, std::string& why) {
-        if (vorsilt_js_watch(path.c_str()) == 0) return true;
-        why = "the replay could not be handed to the page";
-        return false;
-    }});
-    if (const std::string server = onlineServer(world->store()); !server.empty()) {
-        engine::OnlineOptions online;
-        online.server = server;
-        online.profileDir = kRecordDir;
-        online.replayDir = vorsilt::replays::folder(world->store());
-        online.watchDir = "/tmp/watch";
-        engine::installOnlineGameService(
-            *world, std::make_unique<engine::web::FetchTransport>(world->services().callbacks(), server),
-            std::move(online));
-    }
+    start.world.store = engine::web::openWebStore();
+    if (start.world.store->persistent()) start.world.store->setDirectory(kRecordDir);
+    start.services = installServices;
+    vorsilt::StartedGame game = vorsilt::startGame(std::move(start));
+    if (!game) return startFailed(game);
+    engine::World* world = game.world.release();  // the page plays it on after main returns
 
     if (!page->start(*world, engine::ArtLibrary::shared(), {.scene = scene, .bakedArt = {kBakedArt}}))
         return fail("the renderer did not start");

@@ -42,10 +42,12 @@ bool HeadlessRunner::loadScriptFile(const std::string& path, std::string* error)
     return true;
 }
 
-long long HeadlessRunner::run(long long frames, double dt) {
+long long HeadlessRunner::run(long long frames, double dt) { return runUntil({}, frames, dt); }
+
+long long HeadlessRunner::runUntil(const std::function<bool()>& done, long long frames, double dt) {
     stopRequested_ = false;
     long long ran = 0;
-    while (ran < frames && !stopRequested_) {
+    while (ran < frames && !stopRequested_ && !(done && done())) {
         world_->frame(dt);
         ++ran;
     }

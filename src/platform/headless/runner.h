@@ -37,6 +37,8 @@ public:
     // Runs `frames` frames of `dt` real seconds each; returns how many ran (fewer when
     // stop() was called from inside one).
     long long run(long long frames, double dt = 1.0 / 60);
+    // The same, ending before the first frame for which `done` holds (a run that is over).
+    long long runUntil(const std::function<bool()>& done, long long frames, double dt = 1.0 / 60);
     void stop() { stopRequested_ = true; }
     // Frames fed since the script was set (also counts frames run by world.frame()).
     long long frame() const { return frame_; }
