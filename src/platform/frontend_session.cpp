@@ -54,9 +54,7 @@ bool FrontendSession::start(const ArtLibrary& art, const Platform& platform, std
     if (sound_) sound_->attachMixer(&mixer_);
     if (!platform.audioLater) openAudio();
 
-    Application& app = world_.app();
-    app.platform = platform.name;
-    app.focused = true;
+    world_.app().focused = true;
     clockUnit_ = platform.clockUnit;
     world_.screen().refreshRate = platform.refreshRate;
     if (platform.fit) platform.fit();

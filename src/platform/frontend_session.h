@@ -6,7 +6,7 @@
 // its clock; it holds no device of its own, so a test drives it with fakes.
 //
 //   FrontendSession session(world, options, surface, audio, hands);
-//   if (!session.start(art, {"desktop", refreshRate, false, 1, fit}, errors)) ... // no renderer
+//   if (!session.start(art, {refreshRate, false, 1, fit}, errors)) ... // no renderer
 //   each frame: session.frame(session.step(now, refreshRate)); surface.present();
 #include <functional>
 #include <string>
@@ -104,7 +104,6 @@ class FrontendSession {
 public:
     // How the front end starts its session.
     struct Platform {
-        const char* name;          // Application::platform
         int refreshRate;           // Screen::refreshRate
         bool audioLater = false;   // the front end calls openAudio() itself, when it is ready
         double clockUnit = 1;      // what the front end's clock counts a second in (step())
@@ -122,7 +121,7 @@ public:
 
     // Starts the renderer, attaches the mixer (and opens the sound output, unless
     // `audioLater`), marks the app focused, fits the surface and starts the scene or the
-    // replay. False with the renderer's reasons in `errors` when it cannot draw: nothing
+    // replay (the world already knows its platform: the game was started on it). False with the renderer's reasons in `errors` when it cannot draw: nothing
     // else has happened then. The renderer's notes when it can are logged.
     bool start(const ArtLibrary& art, const Platform& platform, std::vector<std::string>& errors);
     // Opens the sound output; without one the game runs silent, and says so once.

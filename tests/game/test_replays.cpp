@@ -224,7 +224,7 @@ TEST(RunReplays, AFrontEndShowsAReplayFromASlowDeviceAsItWasPlayed) {
     engine::testing::FakeAudio audio;
     engine::testing::FakeHands hands;
     FrontendSession session(world, options, surface, audio, hands);
-    ASSERT_TRUE(session.start(ArtLibrary{}, {"test", 60, false, 1, [&] { session.resize(300, 200); }}, errors));
+    ASSERT_TRUE(session.start(ArtLibrary{}, {60, false, 1, [&] { session.resize(300, 200); }}, errors));
     session.resize(200, 300);
     EXPECT_EQ(world.screen().width, r.screen.width) << "the recorded screen is kept";
     EXPECT_EQ(world.screen().height, r.screen.height);

@@ -31,7 +31,7 @@ struct Rig {
         options.scene = "start";
     }
     FrontendSession::Platform platform(bool audioLater = false) {
-        return {"test", 60, audioLater, 1, [this] { ++fits; }};
+        return {60, audioLater, 1, [this] { ++fits; }};
     }
 };
 
@@ -49,7 +49,6 @@ TEST(FrontendSession, ARendererThatCannotDrawGivesItsReasonsAndStartsNothing) {
         EXPECT_EQ(rig.surface.attached, nullptr);
         EXPECT_EQ(rig.audio.opens, 0);
         EXPECT_EQ(rig.fits, 0);
-        EXPECT_NE(rig.world.app().platform, "test");
         if (auto* sound = rig.world.system<AudioSystem>()) {
             EXPECT_EQ(sound->mixer(), nullptr);
         }
@@ -96,7 +95,6 @@ TEST(FrontendSession, StartingAttachesTheMixerOnceAndOpensTheOutputWhenAsked) {
             EXPECT_EQ(rig.world.scene().name(), "start");
             EXPECT_EQ(rig.surface.attached, &rig.world);
             EXPECT_EQ(rig.fits, 1) << "the surface is measured before the scene is built";
-            EXPECT_EQ(rig.world.app().platform, "test");
             EXPECT_TRUE(rig.world.app().focused);
         }
         EXPECT_EQ(rig.surface.attached, nullptr) << "the world is left without the renderer";

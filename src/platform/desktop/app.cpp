@@ -164,7 +164,7 @@ void Session::playbackKey(const SDL_KeyboardEvent& key) {
 
 int Session::run(const ArtLibrary& art) {
     std::vector<std::string> errors;
-    const FrontendSession::Platform platform{"desktop", window_.refreshRate(), false, 1, [this] {
+    const FrontendSession::Platform platform{window_.refreshRate(), false, 1, [this] {
                                                  world_.screen().dpi = window_.dpi();
                                                  syncSize();
                                              }};

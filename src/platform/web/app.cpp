@@ -113,7 +113,7 @@ void Session::resize() {
 bool Session::start(const ArtLibrary& art) {
     std::vector<std::string> errors;
     // The page's audio output comes after the first frame (frame()); the mixer plays from the start.
-    if (!core_.start(art, {"web", 60, true, 1000, [this] { resize(); }}, errors)) {
+    if (!core_.start(art, {60, true, 1000, [this] { resize(); }}, errors)) {
         for (const auto& e : errors) logLine(e);
         return false;
     }
