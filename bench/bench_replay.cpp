@@ -13,7 +13,8 @@
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
+#include "run/sim_driver.h"
 
 namespace {
 

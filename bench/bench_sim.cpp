@@ -7,6 +7,7 @@
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"
+#include "run/sim_driver.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/log.h"
 #include "platform/replay.h"
 #include "platform/scene.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
 
 namespace {
 

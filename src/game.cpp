@@ -7,6 +7,7 @@
 #include "platform/audio_source.h"
 #include "platform/effects.h"
 #include "platform/content.h"
+#include "platform/content_hash.h"
 #include "platform/data_reader.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -14,7 +15,7 @@
 #include "platform/store.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
 #include "ui/comfort_settings.h"
 
 namespace vorsilt {
@@ -61,7 +62,7 @@ bool loadGameContent(engine::World& world, engine::Content& content, const std::
     if (errors.size() != before) return false;
     if (auto* physics = world.system<engine::PhysicsSystem>()) physics->applyLayers(content.layers());
     if (!content.install(world, errors)) return false;
-    world.app().contentHash = replays::contentHash(dir);
+    world.app().contentHash = engine::contentHash(dir);
     // Scenes are otherwise built only when they load: build each once now, so that the
     // game refuses to start on a scene error as on any other.
     content.checkScenes(world, errors);
@@ -99,38 +100,6 @@ StartedGame startGame(StartOptions options) {
         out.notices.emplace_back(notice);
     out.world = std::move(world);
     return out;
-}
-
-}  // namespace vorsilt
-
-namespace vorsilt {
-namespace {
-SimDriverFactory& driverFactory() {
-    static SimDriverFactory f;
-    return f;
-}
-
-std::vector<std::string>& driverNames() {
-    static std::vector<std::string> names;
-    return names;
-}
-
-}  // namespace
-
-void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names) {
-    driverFactory() = std::move(f);
-    driverNames() = std::move(names);
-}
-
-const std::vector<std::string>& simDriverNames() { return driverNames(); }
-
-void SimDriver::playFrame(engine::World& world) {
-    if (runsStarted_ == 0 || runOver(world)) startRun(world, runsStarted_++);
-    beforeFrame(world);
-}
-
-std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
-    return driverFactory() ? driverFactory()(botName) : nullptr;
 }
 
 }  // namespace vorsilt

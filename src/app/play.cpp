@@ -15,7 +15,10 @@
 #include "platform/services/local.h"
 #include "platform/services/online.h"
 #include "platform/store.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
+#include "run/board_record.h"
+#include "run/replay_files.h"
+#include "run/sim_driver.h"
 
 #ifdef VORSILT_HAVE_DESKTOP
 #include "platform/desktop/app.h"
@@ -93,7 +96,7 @@ void installServices(engine::World& world, const std::string& recordDir, const s
                      const std::string& server) {
     // Board entries are checked and shown in processes of their own.
     const std::string self = engine::ownProgram();
-    if (!self.empty()) replays::setViewer(replays::processViewer(self, dir));
+    if (!self.empty()) replays::setViewer(world, replays::processViewer(self, dir));
     else engine::logLine("replay: cannot find this program's own file; board entries are checked at the next start");
     // The privacy page: beside the installed content (share/vorsilt), or dist/ of the source tree.
     engine::installLocalServices(world, {recordDir, engine::LocalSharing::defaultPicturesDir(), {dir + "/..", dir + "/../dist"}});
@@ -210,7 +213,7 @@ int play(const Args& a) {
     const int code = desk.run(world, engine::ArtLibrary::shared(), run);
     // Checks still running are left to the system (their entries are checked again at the
     // next start), and none is started while the world goes.
-    replays::setViewer({});
+    replays::setViewer(world, {});
     if (!flashReport.empty() && !writeFlashReport(flashReport, meter)) return 1;
     return code;
 #endif

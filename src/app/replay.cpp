@@ -8,7 +8,7 @@
 #include "app/cli.h"
 #include "game.h"
 #include "platform/replay.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
 
 namespace vorsilt::cli {
 

@@ -17,8 +17,11 @@
 #include "powerups/player_ship_manager.h"
 #include "powerups/power_up_manager.h"
 #include "progression/shop_item_upgrade.h"
+#include "replay_check.h"
+#include "run/daily_challenge.h"
 #include "run/keys.h"
-#include "run/run_replays.h"
+#include "run/replay_files.h"
+#include "run/sim_driver.h"
 #include "run/tags.h"
 #include "ui/comfort_settings.h"
 
@@ -202,7 +205,7 @@ void outfit(engine::Store& store, const SimOptions& o) {
 long long playRuns(engine::HeadlessRunner& runner, SimDriver& driver, const SimOptions& o) {
     engine::World& world = runner.world();
     const double dt = 1.0 / 60.0;
-    if (!o.daily.empty()) replays::armDaily(o.daily);
+    if (!o.daily.empty()) replays::armDaily(world, o.daily);
     world.loadScene(o.scene);
     runner.run(1, dt);
     std::string lastReplayError;
@@ -211,7 +214,7 @@ long long playRuns(engine::HeadlessRunner& runner, SimDriver& driver, const SimO
     for (long long run = 0; run < o.runs; ++run) {
         // A run that starts from the menu plays the challenge; so does the first when the
         // simulator opens on the run's scene.
-        if (!o.daily.empty() && world.scene().name() != names::sc_Game) replays::armDaily(o.daily);
+        if (!o.daily.empty() && world.scene().name() != names::sc_Game) replays::armDaily(world, o.daily);
         driver.beginRun(world, static_cast<int>(run));
         const long long frames = runner.runUntil([&] { return driver.runOver(world); }, limit, dt);
         nlohmann::ordered_json line;

@@ -75,6 +75,10 @@ std::string killCounter(std::string_view enemyName);
 std::string powerUpOdds(std::string_view enemyName);
 // Upgrade panel name -> "<name>PowerUpLevel".
 std::string upgradeLevel(std::string_view panelName);
+// A workshop upgrade's key: "<kind>PowerUpOdds" or "<kind>PowerUpLevel".
+inline bool isUpgrade(std::string_view key) {
+    return key.ends_with("PowerUpOdds") || key.ends_with("PowerUpLevel");
+}
 // Mission slots 0..2: "acheivement<slot>" and "acheivementstartvalue<slot>".
 std::string missionSlot(int slot);
 std::string missionStartValue(int slot);

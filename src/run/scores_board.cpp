@@ -10,7 +10,9 @@
 #include "platform/store.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/rect_transform.h"
-#include "run/run_replays.h"
+#include "run/board_record.h"
+#include "run/daily_challenge.h"
+#include "run/replay_files.h"
 
 namespace vorsilt {
 
@@ -39,9 +41,9 @@ std::string onlineMark(const engine::Store& store, const std::string& file) {
     return {};
 }
 
-void watchFile(const std::string& path) {
+void watchFile(engine::World& world, const std::string& path) {
     std::string why = "this game cannot show replays";
-    const replays::Viewer& v = replays::viewer();
+    const replays::Viewer& v = replays::viewer(world);
     if (path.empty() || !v.watch || !v.watch(path, why)) engine::logLine("replay: cannot show " + path + ": " + why);
 }
 
@@ -129,7 +131,7 @@ void ScoresBoard::buildDevice() {
         engine::overlay::text(object(), "Empty", "No finished runs yet", {0, top}, {440, 50}, 30);
         return;
     }
-    const bool checkedNow = static_cast<bool>(replays::viewer().check);
+    const bool checkedNow = static_cast<bool>(replays::viewer(world()).check);
     for (size_t i = 0; i < entries.size(); ++i) {
         const replays::BoardEntry& e = entries[i];
         engine::Object& row = newRow(world(), object(), static_cast<int>(i), top, height);
@@ -138,7 +140,7 @@ void ScoresBoard::buildDevice() {
                                  (online ? onlineMark(store(), e.replay) : std::string());
         rowLabel(row, what, height, online ? 20 : 24);
         const std::string path = dir.empty() || e.replay.empty() ? std::string() : dir + "/" + e.replay;
-        watchButton(row, height, [path] { watchFile(path); });
+        watchButton(row, height, [&w = world(), path] { watchFile(w, path); });
     }
 }
 
@@ -185,9 +187,10 @@ void ScoresBoard::fetch() {
 void ScoresBoard::watchRemote(const std::string& id) {
     engine::NetworkGameService* online = onlineOf(world());
     if (!online) return;
-    online->fetchReplay(id, [id](const std::string& path, const std::string& why) {
+    // The service is the world's, so the world outlives its answer.
+    online->fetchReplay(id, [&w = world(), id](const std::string& path, const std::string& why) {
         if (path.empty()) engine::logLine("replay: cannot fetch the entry's replay " + id + ": " + why);
-        else watchFile(path);
+        else watchFile(w, path);
     });
 }
 

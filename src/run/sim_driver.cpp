@@ -3,7 +3,6 @@
 // (run/bot_driver.h) drags it.
 #include <nlohmann/json.hpp>
 
-#include "game.h"
 #include "platform/camera.h"
 #include "platform/scene.h"
 #include "platform/store.h"
@@ -15,6 +14,7 @@
 #include "run/keys.h"
 #include "run/loss_conditions.h"
 #include "run/ship_movement.h"
+#include "run/sim_driver.h"
 #include "run/stats.h"
 #include "run/tags.h"
 
@@ -222,5 +222,32 @@ const int installed = [] {
     return 0;
 }();
 
+SimDriverFactory& driverFactory() {
+    static SimDriverFactory f;
+    return f;
+}
+
+std::vector<std::string>& driverNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
 }  // namespace
+
+void setSimDriverFactory(SimDriverFactory f, std::vector<std::string> names) {
+    driverFactory() = std::move(f);
+    driverNames() = std::move(names);
+}
+
+const std::vector<std::string>& simDriverNames() { return driverNames(); }
+
+void SimDriver::playFrame(engine::World& world) {
+    if (runsStarted_ == 0 || runOver(world)) startRun(world, runsStarted_++);
+    beforeFrame(world);
+}
+
+std::unique_ptr<SimDriver> makeSimDriver(const std::string& botName) {
+    return driverFactory() ? driverFactory()(botName) : nullptr;
+}
+
 }  // namespace vorsilt

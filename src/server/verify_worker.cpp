@@ -17,7 +17,7 @@
 
 #include "platform/replay.h"
 #include "platform/shared_state.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
 #include "server/crypto.h"
 #include "server/verifier.h"
 

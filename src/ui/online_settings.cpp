@@ -11,7 +11,7 @@
 #include "platform/widgets/image.h"
 #include "platform/widgets/input_field.h"
 #include "platform/widgets/rect_transform.h"
-#include "run/run_replays.h"
+#include "run/daily_challenge.h"
 #include "run/tags.h"
 
 namespace vorsilt {

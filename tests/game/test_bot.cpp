@@ -24,6 +24,7 @@
 #include "run/loss_conditions.h"
 #include "run/keys.h"
 #include "run/ship_movement.h"
+#include "run/sim_driver.h"
 #include "run/stats.h"
 
 using namespace engine;

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "game.h"
-#include "run/run_replays.h"
+#include "platform/content_hash.h"
 
 namespace fs = std::filesystem;
 
@@ -51,12 +51,12 @@ TEST(ContentHash, CoversExactlyTheFilesTheGameLoads) {
         {"a new scene fragment", [](const ContentCopy& c) { c.write("scenes/sc_Game/extra.json", "{}"); }, true},
         {"the layers changed", [](const ContentCopy& c) { c.write("physics.json", "\n", std::ios::app); }, true},
     };
-    const uint64_t shipped = vorsilt::replays::contentHash(vorsilt::defaultContentDir());
+    const uint64_t shipped = engine::contentHash(vorsilt::defaultContentDir());
     for (const Case& c : cases) {
         ContentCopy copy;
-        ASSERT_EQ(vorsilt::replays::contentHash(copy.dir.string()), shipped) << "a plain copy, before " << c.what;
+        ASSERT_EQ(engine::contentHash(copy.dir.string()), shipped) << "a plain copy, before " << c.what;
         c.change(copy);
-        const uint64_t after = vorsilt::replays::contentHash(copy.dir.string());
+        const uint64_t after = engine::contentHash(copy.dir.string());
         if (c.changesHash) EXPECT_NE(after, shipped) << c.what;
         else EXPECT_EQ(after, shipped) << c.what;
     }

@@ -10,7 +10,8 @@
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
 #include "platform/shared_state.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
+#include "run/sim_driver.h"
 #include "run/time_manager.h"
 
 using namespace engine;

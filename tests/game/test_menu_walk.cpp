@@ -17,6 +17,7 @@
 #include "platform/widgets/toggle.h"
 #include "progression/acheivements.h"
 #include "run/keys.h"
+#include "run/sim_driver.h"
 #include "run/tags.h"
 
 using namespace engine;

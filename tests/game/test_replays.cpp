@@ -27,8 +27,12 @@
 #include "platform/services/submissions.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"
+#include "replay_check.h"
 #include "run/keys.h"
-#include "run/run_replays.h"
+#include "run/board_record.h"
+#include "run/daily_challenge.h"
+#include "run/replay_files.h"
+#include "run/sim_driver.h"
 
 namespace engine {
 void PrintTo(const ReplayFigure& f, std::ostream* os) { *os << f.name << "=" << f.value; }
@@ -744,7 +748,7 @@ TEST(RunReplays, ADailyRunFliesTheDailyShipWithoutUpgradesAndKeepsTheDaysBest) {
     std::vector<Replay> daily;
     for (uint64_t seed : {3u, 4u}) {
         const Recorded rec = play(seed, [](long long) { return 1.0 / 60; }, 1, 60 * 400, record(),
-                                  [&date](World&) { replays::armDaily(date); });
+                                  [&date](World& w) { replays::armDaily(w, date); });
         ASSERT_EQ(rec.runs.size(), 1u);
         daily.push_back(rec.runs[0]);
     }
@@ -861,4 +865,86 @@ TEST(RunReplays, AShipAndUpgradesKeptAsideForADailyRunComeBackAfterACrash) {
         EXPECT_FALSE(store.hasKey("daily.stash")) << c.stash;
         EXPECT_EQ(store.hasKey("daily.stash.damaged"), c.damagedKept) << c.stash;
     }
+}
+
+// A world's daily challenge and its viewer are the world's own: a world made later in the
+// same process (the next session's, a check's) starts with neither.
+TEST(RunReplays, ADailyArmedInOneWorldIsPlayedByThatWorldsNextRunOnly) {
+    resetSharedState();
+    const std::string date = "2026-12-25";
+    // Starts the run scene in `world`; the run it records.
+    auto startRun = [](World& world) {
+        world.registerScene("sc_Game", [](World&) {});
+        world.loadScene("sc_Game");
+        world.frame(1.0 / 60);
+        auto* recorder = world.system<ReplayRecorder>();
+        EXPECT_TRUE(recorder && recorder->recording());
+        return recorder ? recorder->replay() : Replay{};
+    };
+    {
+        World armedButLeft;
+        replays::armDaily(armedButLeft, date);
+        EXPECT_TRUE(replays::dailyArmed(armedButLeft));
+    }
+    {
+        World fresh;
+        fresh.store().setString(keys::shipskin, "Zeta");
+        EXPECT_FALSE(replays::dailyArmed(fresh));
+        const Replay r = startRun(fresh);
+        EXPECT_EQ(r.daily, "") << "another world's challenge";
+        EXPECT_NE(r.seed, replays::dailySeed(date));
+        EXPECT_EQ(r.ship, "Zeta");
+    }
+    {
+        World world;
+        world.store().setString(keys::shipskin, "Zeta");
+        replays::armDaily(world, date);
+        const Replay r = startRun(world);
+        EXPECT_FALSE(replays::dailyArmed(world)) << "one run plays it";
+        EXPECT_EQ(r.daily, date);
+        EXPECT_EQ(r.seed, replays::dailySeed(date));
+        EXPECT_EQ(r.ship, replays::kDailyShip);
+    }
+    resetSharedState();
+}
+
+TEST(RunReplays, AViewerSetOnOneWorldChecksOnlyThatWorldsRuns) {
+    resetSharedState();
+    LogCapture quiet;
+    const fs::path dir = freshDir("viewer");
+    std::vector<std::string> checkedByFirst, checkedBySecond;
+    auto viewerInto = [](std::vector<std::string>& checked) {
+        replays::Viewer v;
+        v.check = [&checked](const std::string& path, const replays::BoardEntry&) { checked.push_back(path); };
+        return v;
+    };
+    auto finishedRun = [](World& world, int score) {
+        Replay r;
+        r.scene = "sc_Game";
+        r.addStep(1.0 / 60);
+        r.ended = true;
+        r.outcome = {{"score", score}};
+        r.record = world.store().entries();
+        replays::keep(world, r);
+    };
+    {
+        World first;
+        replays::setViewer(first, viewerInto(checkedByFirst));
+    }
+    {
+        WorldConfig cfg;
+        cfg.store = Store::openSqlite(dir.string());
+        World second(std::move(cfg));
+        EXPECT_FALSE(replays::viewer(second).check);
+        finishedRun(second, 100);
+        EXPECT_TRUE(checkedByFirst.empty()) << "a viewer of a world that is gone";
+        replays::setViewer(second, viewerInto(checkedBySecond));
+        finishedRun(second, 200);
+        ASSERT_EQ(checkedBySecond.size(), 1u);
+        EXPECT_EQ(fs::path(checkedBySecond[0]).filename(), "run-000001.vrpl");
+        ASSERT_EQ(replays::board(second.store()).size(), 2u);
+    }
+    EXPECT_TRUE(checkedByFirst.empty());
+    fs::remove_all(dir);
+    resetSharedState();
 }

@@ -15,6 +15,7 @@
 #include "platform/store.h"
 #include "run/keys.h"
 #include "run/loss_conditions.h"
+#include "run/sim_driver.h"
 #include "run/stats.h"
 #include "run/tags.h"
 #include "run/time_manager.h"

@@ -23,10 +23,13 @@
 #include "platform/store.h"
 #include "platform/widgets/button.h"
 #include "platform/widgets/pointer.h"
+#include "replay_check.h"
 #include "run/daily_challenge.h"
 #include "run/keys.h"
-#include "run/run_replays.h"
+#include "run/board_record.h"
+#include "run/replay_files.h"
 #include "run/scores_board.h"
+#include "run/sim_driver.h"
 #include "run/tags.h"
 
 using namespace engine;
@@ -61,7 +64,7 @@ protected:
         world.frames(3, kFrame);
     }
     void TearDown() override {
-        replays::setViewer({});
+        replays::setViewer(world, {});
         resetSharedState();
     }
     void show(const char* path) {
@@ -99,7 +102,7 @@ TEST(ScoresBoardCheck, EntriesAreMarkedByPlayingTheirReplaysAgain) {
         ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
         // One real run by the bot: its replay makes the board, and is checked at once by
         // this game's own program in a process of its own, as in the window.
-        replays::setViewer(replays::processViewer(VORSILT_BINARY, defaultContentDir()));
+        replays::setViewer(world, replays::processViewer(VORSILT_BINARY, defaultContentDir()));
         auto driver = makeSimDriver("default");
         ASSERT_NE(driver, nullptr);
         world.setInputHook([&](World& w) { driver->beforeFrame(w); });
@@ -111,8 +114,8 @@ TEST(ScoresBoardCheck, EntriesAreMarkedByPlayingTheirReplaysAgain) {
         world.setInputHook(nullptr);
 
         Store& store = world.store();
-        while (replays::viewer().poll(store) > 0) std::this_thread::yield();
-        replays::setViewer({});
+        while (replays::viewer(world).poll(store) > 0) std::this_thread::yield();
+        replays::setViewer(world, {});
         std::vector<replays::BoardEntry> board = replays::board(store);
         ASSERT_EQ(board.size(), 1u);
         EXPECT_EQ(board[0].check, replays::BoardEntry::Verified) << board[0].why;
@@ -252,7 +255,7 @@ TEST_F(ScoresAndDaily, TheScoresScreenShowsEachMarkAndWatchesAnyEntry) {
         return true;
     };
     viewer.check = [](const std::string&, const replays::BoardEntry&) {};  // the window checks in a process
-    replays::setViewer(viewer);
+    replays::setViewer(world, viewer);
 
     show("Canvas/Scores");
     const std::string rows = "Canvas/Scores/Panel/Board/Row";
@@ -279,7 +282,7 @@ TEST_F(ScoresAndDaily, WhereNoCheckRunsDuringTheSessionAnEntrySaysWhenItIsChecke
     replays::setBoard(world.store(), {e});
     replays::Viewer viewer;
     viewer.watch = [](const std::string&, std::string&) { return true; };
-    replays::setViewer(viewer);
+    replays::setViewer(world, viewer);
     show("Canvas/Scores");
     EXPECT_EQ(textAt(world, "Canvas/Scores/Panel/Board/Row1/Label"), "1.  120  Rho  checked at next start");
 }
@@ -343,7 +346,7 @@ protected:
             return true;
         };
         viewer.check = [](const std::string&, const replays::BoardEntry&) {};
-        replays::setViewer(viewer);
+        replays::setViewer(world, viewer);
     }
     void TearDown() override {
         ScoresAndDaily::TearDown();

@@ -23,7 +23,9 @@
 #include "platform/web/http_fetch.h"
 #include "platform/web/page.h"
 #include "platform/web/store_web.h"
-#include "run/run_replays.h"
+#include "replay_check.h"
+#include "run/board_record.h"
+#include "run/replay_files.h"
 
 #ifdef VORSILT_WEB_BENCH
 #include "busy_world.h"
@@ -153,7 +155,7 @@ void installServices(engine::World& world) {
     world.services().setVibration(std::make_unique<WebVibration>());
     // Watch reloads the page to show the replay in a world of its own; no check runs in the
     // page, so new entries are checked as the next start begins.
-    vorsilt::replays::setViewer({.watch = [](const std::string& path, std::string& why) {
+    vorsilt::replays::setViewer(world, {.watch = [](const std::string& path, std::string& why) {
         if (vorsilt_js_watch(path.c_str()) == 0) return true;
         why = "the replay could not be handed to the page";
         return false;

@@ -2,7 +2,7 @@
 // The runs waiting to reach the online service, kept in the record (one JSON text under
 // kQueueKey), so a run finished offline, or just before the game closed, is sent at a
 // later launch. Each item names its replay file in the record's replays folder; the file
-// is kept while the item waits (run_replays' pruning asks queuedFiles). An item ends
+// is kept while the item waits (the replay files' pruning asks queuedFiles). An item ends
 // accepted (with the server's own score) or refused (with its reason), and stays listed
 // for the Scores screen until it is one of more than kKeptDone ended items.
 #include <cstdint>

@@ -37,8 +37,8 @@ target_link_options(vorsilt_bake_art PRIVATE -sENVIRONMENT=node -sNODERAWFS=1 -s
   -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(vorsilt_bake_art PROPERTIES SUFFIX ".js")
 
-# The engine and the game, compiled once for the page and the node simulator below.
-add_library(vorsilt_web_core OBJECT ${WEB_ENGINE_SOURCES} ${WEB_GAME_SOURCES})
+# The engine, the game and the replay check, compiled once for the page and the node simulator below.
+add_library(vorsilt_web_core OBJECT ${WEB_ENGINE_SOURCES} ${WEB_GAME_SOURCES} src/replay_check.cpp)
 target_include_directories(vorsilt_web_core PUBLIC src ${VORSILT_WEB_INCLUDE})
 # The toolchain's clang 14 has coroutines only as <experimental/coroutine> (platform/coro.h)
 # and warns about that on every routine.
