@@ -67,6 +67,24 @@ void BM_ReplayBytesPerMinute(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayBytesPerMinute)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Reading the recorded runs back, as every check does before it plays a frame.
+void BM_ReplayDecode(benchmark::State& state) {
+    const auto& runs = recordedRuns();
+    if (skipWithoutRuns(state, runs)) return;
+    std::vector<std::string> files;
+    double bytes = 0;
+    for (const engine::Replay& r : runs) {
+        files.push_back(engine::encodeReplay(r));
+        bytes += static_cast<double>(files.back().size());
+    }
+    engine::Replay out;
+    std::string error;
+    for (auto _ : state)
+        for (const std::string& file : files) benchmark::DoNotOptimize(engine::decodeReplay(file, out, error));
+    state.SetBytesProcessed(static_cast<int64_t>(bytes) * state.iterations());
+}
+BENCHMARK(BM_ReplayDecode)->Unit(benchmark::kMicrosecond);
+
 void BM_ReplayResimulation(benchmark::State& state) {
     const auto& runs = recordedRuns();
     if (skipWithoutRuns(state, runs)) return;

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game.h"
+#include "platform/hex.h"
 #include "platform/services/online.h"
 #include "platform/store.h"
 
@@ -269,7 +270,6 @@ namespace {
 // Keys and strings are bytes; JSON wants UTF-8. Valid sequences pass as they are, every
 // other byte is shown as the text \xHH.
 std::string showable(const std::string& s) {
-    static const char hex[] = "0123456789abcdef";
     std::string out;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
@@ -289,9 +289,7 @@ std::string showable(const std::string& s) {
             out.append(s, i, len);
             i += len;
         } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
+            engine::appendEscapedByte(out, c);
             ++i;
         }
     }

@@ -59,11 +59,11 @@ int watchReplay(const Args& a) {
     long long frames = -1;
     if (!intOption(a, "--frames", 1, std::numeric_limits<int>::max(), frames, error)) return badUsage("play", error);
     std::unique_ptr<engine::ReplayPlayer> player;
-    engine::desktop::RunOptions run;
+    engine::FrontendOptions run;
     run.frames = frames;  // window frames, whatever the replay's pace
     run.screenshot = a.get("--screenshot");
     run.bakedArt = engine::gles::BakedArt::searchPaths();
-    run.playback.start = [&](engine::World& w) -> engine::ReplayPlayer& {
+    run.playback = [&](engine::World& w) -> engine::ReplayPlayer& {
         player = std::make_unique<engine::ReplayPlayer>(w, replay);
         return *player;
     };
@@ -160,7 +160,7 @@ int play(const Args& a) {
                    argError) ||
         !intOption(a, "--frames", 1, std::numeric_limits<int>::max(), frames, argError))
         return badUsage("play", argError);
-    engine::desktop::RunOptions run;
+    engine::FrontendOptions run;
     run.scene = a.get("--scene", kFirstScene);
     run.frames = frames;
     run.screenshot = a.get("--screenshot");
@@ -175,7 +175,7 @@ int play(const Args& a) {
     if (!flashReportWritable(a)) return 2;
     const std::string flashReport = a.get("--flash-report");
     // Scripted runs must replay the same way every time: fixed steps.
-    run.fixedStep = a.has("--frames") || a.has("--touch-script");
+    run.fixedStep = a.has("--frames") || a.has("--touch-script") ? 1.0 / 60 : 0;
 
     engine::desktop::Desktop desk;
     std::string error;

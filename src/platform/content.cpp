@@ -30,6 +30,14 @@ struct Content::Impl {
     PhysicsLayers layers;
 
     Object* readObject(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx, const std::string& path);
+    // The steps of readObject: the object made (a template's copy or a new one), then its
+    // placement, then what it holds.
+    Object* copyTemplate(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx,
+                         const std::string& path, int depth);
+    Object* createNamed(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx,
+                        const std::string& path, int depth);
+    void readPlacement(Object& o, const json& j, LoadContext& ctx, const std::string& path);
+    void readContents(World& w, Object& o, const json& j, bool asTemplate, LoadContext& ctx, const std::string& path);
     void readComponent(Object& o, const json& j, LoadContext& ctx, const std::string& path);
     void resolve(World& w, LoadContext& ctx, const std::vector<Object*>& sceneRoots);
     void buildScene(World& w, const Doc& doc, std::vector<std::string>* errors);
@@ -357,107 +365,14 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
         if (std::find(std::begin(known), std::end(known), it.key()) == std::end(known))
             ctx.error(path + "/" + it.key(), "unknown field '" + it.key() + "' of an object");
 
-    Object* o = nullptr;
     const int depth = depthOf(parent) + 1;
-    if (j.contains("instance")) {
-        std::string tname;
-        Codec<std::string>::read(j["instance"], tname, ctx, path + "/instance");
-        Object* tmpl = w.findTemplate(tname);
-        if (!tmpl) {
-            ctx.error(path + "/instance", "unknown template '" + tname + "'");
-            return nullptr;
-        }
-        if (asTemplate && tmpl == ctx.root) {
-            ctx.error(path + "/instance", "template '" + tname + "' cannot hold a copy of itself");
-            return nullptr;
-        }
-        int height = 0;
-        long long count = 0;
-        measureTree(*tmpl, height, count);
-        if (depth - 1 + height > LoadContext::kMaxObjectDepth) {
-            ctx.error(path + "/instance", "a copy of '" + tname + "' here nests objects more than " +
-                                              std::to_string(LoadContext::kMaxObjectDepth) + " deep");
-            return nullptr;
-        }
-        if ((ctx.objectBudget -= count) < 0) {
-            ctx.error(path + "/instance", "more than " + std::to_string(LoadContext::kMaxObjectsPerBuild) +
-                                              " objects in one file (copies of copies?)");
-            return nullptr;
-        }
-        o = &w.instantiate(*tmpl, std::nullopt, std::nullopt, parent);
-        o->name = tname;
-    } else {
-        if (!j.contains("name") || !j["name"].is_string()) {
-            ctx.error(path, "an object needs a \"name\"");
-            return nullptr;
-        }
-        if (depth > LoadContext::kMaxObjectDepth) {
-            ctx.error(path, "objects nested more than " + std::to_string(LoadContext::kMaxObjectDepth) + " deep");
-            return nullptr;
-        }
-        if (--ctx.objectBudget < 0) {
-            ctx.error(path, "more than " + std::to_string(LoadContext::kMaxObjectsPerBuild) + " objects in one file");
-            return nullptr;
-        }
-        o = (asTemplate && !parent) ? &w.createTemplate(j["name"].get<std::string>())
-                                    : &w.createObject(j["name"].get<std::string>(), parent);
-    }
+    Object* o = j.contains("instance") ? copyTemplate(w, j, parent, asTemplate, ctx, path, depth)
+                                       : createNamed(w, j, parent, asTemplate, ctx, path, depth);
+    if (!o) return nullptr;
     if (!parent) ctx.root = asTemplate ? o : nullptr;
     if (j.contains("name") && j["name"].is_string()) o->name = j["name"].get<std::string>();
-    if (j.contains("tag")) {
-        std::string tag;
-        Codec<std::string>::read(j["tag"], tag, ctx, path + "/tag");
-        o->setTag(tag);
-    }
-    if (j.contains("layer")) {
-        const json& l = j["layer"];
-        int n = -1;
-        if (l.is_number() && wholeNumber(l, n) && n >= 0 && n < 32) o->layer = n;
-        else if (l.is_string() && layers.index(l.get<std::string>()) >= 0) o->layer = layers.index(l.get<std::string>());
-        else ctx.error(path + "/layer", "unknown layer " + l.dump());
-    }
-    if (j.contains("position")) {
-        Vec3 p;
-        Codec<Vec3>::read(j["position"], p, ctx, path + "/position");
-        o->setLocalPosition(p);
-    }
-    if (j.contains("rotation")) {
-        const json& r = j["rotation"];
-        if (r.is_number()) {
-            float z = 0;
-            Codec<float>::read(r, z, ctx, path + "/rotation");
-            o->setLocalRotation(Quat::fromZ(z));
-        } else {
-            Vec3 e;
-            Codec<Vec3>::read(r, e, ctx, path + "/rotation");
-            o->setLocalEulerAngles(e);
-        }
-    }
-    if (j.contains("scale")) {
-        const json& s = j["scale"];
-        if (s.is_number()) {
-            float k = 1;
-            Codec<float>::read(s, k, ctx, path + "/scale");
-            o->setLocalScale({k, k, k});
-        } else {
-            Vec3 v{1, 1, 1};
-            Codec<Vec3>::read(s, v, ctx, path + "/scale");
-            o->setLocalScale(v);
-        }
-    }
-    if (j.contains("components")) {
-        const json& cs = j["components"];
-        if (!cs.is_array()) ctx.error(path + "/components", "expected a list of components");
-        else
-            for (size_t i = 0; i < cs.size(); ++i) readComponent(*o, cs[i], ctx, path + "/components/" + std::to_string(i));
-    }
-    if (j.contains("children")) {
-        const json& ch = j["children"];
-        if (!ch.is_array()) ctx.error(path + "/children", "expected a list of objects");
-        else
-            for (size_t i = 0; i < ch.size(); ++i)
-                readObject(w, ch[i], o, asTemplate, ctx, path + "/children/" + std::to_string(i));
-    }
+    readPlacement(*o, j, ctx, path);
+    readContents(w, *o, j, asTemplate, ctx, path);
     if (j.contains("active")) {
         bool on = true;
         Codec<bool>::read(j["active"], on, ctx, path + "/active");
@@ -465,6 +380,120 @@ Object* Content::Impl::readObject(World& w, const json& j, Object* parent, bool 
     }
     if (!parent) ctx.root = nullptr;
     return o;
+}
+
+// "instance": a copy of a template, within the depth and object budgets.
+Object* Content::Impl::copyTemplate(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx,
+                                    const std::string& path, int depth) {
+    std::string tname;
+    Codec<std::string>::read(j["instance"], tname, ctx, path + "/instance");
+    Object* tmpl = w.findTemplate(tname);
+    if (!tmpl) {
+        ctx.error(path + "/instance", "unknown template '" + tname + "'");
+        return nullptr;
+    }
+    if (asTemplate && tmpl == ctx.root) {
+        ctx.error(path + "/instance", "template '" + tname + "' cannot hold a copy of itself");
+        return nullptr;
+    }
+    int height = 0;
+    long long count = 0;
+    measureTree(*tmpl, height, count);
+    if (depth - 1 + height > LoadContext::kMaxObjectDepth) {
+        ctx.error(path + "/instance", "a copy of '" + tname + "' here nests objects more than " +
+                                          std::to_string(LoadContext::kMaxObjectDepth) + " deep");
+        return nullptr;
+    }
+    if ((ctx.objectBudget -= count) < 0) {
+        ctx.error(path + "/instance", "more than " + std::to_string(LoadContext::kMaxObjectsPerBuild) +
+                                          " objects in one file (copies of copies?)");
+        return nullptr;
+    }
+    Object* o = &w.instantiate(*tmpl, std::nullopt, std::nullopt, parent);
+    o->name = tname;
+    return o;
+}
+
+// A new object of its "name" (a template when it is a template file's root).
+Object* Content::Impl::createNamed(World& w, const json& j, Object* parent, bool asTemplate, LoadContext& ctx,
+                                   const std::string& path, int depth) {
+    if (!j.contains("name") || !j["name"].is_string()) {
+        ctx.error(path, "an object needs a \"name\"");
+        return nullptr;
+    }
+    if (depth > LoadContext::kMaxObjectDepth) {
+        ctx.error(path, "objects nested more than " + std::to_string(LoadContext::kMaxObjectDepth) + " deep");
+        return nullptr;
+    }
+    if (--ctx.objectBudget < 0) {
+        ctx.error(path, "more than " + std::to_string(LoadContext::kMaxObjectsPerBuild) + " objects in one file");
+        return nullptr;
+    }
+    return (asTemplate && !parent) ? &w.createTemplate(j["name"].get<std::string>())
+                                   : &w.createObject(j["name"].get<std::string>(), parent);
+}
+
+// Tag, layer and the local transform.
+void Content::Impl::readPlacement(Object& o, const json& j, LoadContext& ctx, const std::string& path) {
+    if (j.contains("tag")) {
+        std::string tag;
+        Codec<std::string>::read(j["tag"], tag, ctx, path + "/tag");
+        o.setTag(tag);
+    }
+    if (j.contains("layer")) {
+        const json& l = j["layer"];
+        int n = -1;
+        if (l.is_number() && wholeNumber(l, n) && n >= 0 && n < 32) o.layer = n;
+        else if (l.is_string() && layers.index(l.get<std::string>()) >= 0) o.layer = layers.index(l.get<std::string>());
+        else ctx.error(path + "/layer", "unknown layer " + l.dump());
+    }
+    if (j.contains("position")) {
+        Vec3 p;
+        Codec<Vec3>::read(j["position"], p, ctx, path + "/position");
+        o.setLocalPosition(p);
+    }
+    if (j.contains("rotation")) {
+        const json& r = j["rotation"];
+        if (r.is_number()) {
+            float z = 0;
+            Codec<float>::read(r, z, ctx, path + "/rotation");
+            o.setLocalRotation(Quat::fromZ(z));
+        } else {
+            Vec3 e;
+            Codec<Vec3>::read(r, e, ctx, path + "/rotation");
+            o.setLocalEulerAngles(e);
+        }
+    }
+    if (j.contains("scale")) {
+        const json& s = j["scale"];
+        if (s.is_number()) {
+            float k = 1;
+            Codec<float>::read(s, k, ctx, path + "/scale");
+            o.setLocalScale({k, k, k});
+        } else {
+            Vec3 v{1, 1, 1};
+            Codec<Vec3>::read(s, v, ctx, path + "/scale");
+            o.setLocalScale(v);
+        }
+    }
+}
+
+// Its components, then its children.
+void Content::Impl::readContents(World& w, Object& o, const json& j, bool asTemplate, LoadContext& ctx,
+                                 const std::string& path) {
+    if (j.contains("components")) {
+        const json& cs = j["components"];
+        if (!cs.is_array()) ctx.error(path + "/components", "expected a list of components");
+        else
+            for (size_t i = 0; i < cs.size(); ++i) readComponent(o, cs[i], ctx, path + "/components/" + std::to_string(i));
+    }
+    if (j.contains("children")) {
+        const json& ch = j["children"];
+        if (!ch.is_array()) ctx.error(path + "/children", "expected a list of objects");
+        else
+            for (size_t i = 0; i < ch.size(); ++i)
+                readObject(w, ch[i], &o, asTemplate, ctx, path + "/children/" + std::to_string(i));
+    }
 }
 
 void Content::Impl::resolve(World& w, LoadContext& ctx, const std::vector<Object*>& sceneRoots) {

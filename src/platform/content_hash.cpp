@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/data_reader.h"
-#include "platform/replay.h"
+#include "platform/hash.h"
 
 namespace engine {
 

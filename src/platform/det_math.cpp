@@ -7,8 +7,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
+
+#include "platform/bits.h"
 
 // -ffast-math lets the compiler reorder and contract the sums below, so each build would
 // round them its own way.
@@ -43,10 +44,7 @@ bool isNaN(double x) { return x != x; }
 // x * 2^n with one rounding where the result is a normal number.
 double scale(double x, int n) {
     auto power = [](int e) {  // 2^e for e in [-1022, 1023]
-        const uint64_t bits = static_cast<uint64_t>(e + 1023) << 52;
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return d;
+        return bitCast<double>(static_cast<uint64_t>(e + 1023) << 52);
     };
     if (n > 1023) {
         x *= power(1023);
@@ -58,6 +56,15 @@ double scale(double x, int n) {
         if (n < -1022) n = -1022;
     }
     return x * power(n);
+}
+
+// c[0] + z * (c[1] + z * (... + z * c[N-1])), innermost first: the kernels' series, each
+// operation rounded in the written order on every machine.
+template <std::size_t N>
+double polynomial(double z, const double (&c)[N]) {
+    double p = c[N - 1];
+    for (std::size_t i = N - 1; i-- > 0;) p = c[i] + z * p;
+    return p;
 }
 
 // x = r + n * pi/2 with |r| <= pi/4 (a hair more at the ends); `quadrant` = n mod 4.
@@ -74,30 +81,22 @@ double reduce(double x, int& quadrant) {
 // terms, whose first omitted terms are below 1e-22.
 double sinKernel(double r) {
     const double z = r * r;
-    const double p = -0x1.5555555555555p-3 +
-        z * (0x1.1111111111111p-7 +
-        z * (-0x1.a01a01a01a01ap-13 +
-        z * (0x1.71de3a556c734p-19 +
-        z * (-0x1.ae64567f544e4p-26 +
-        z * (0x1.6124613a86d09p-33 +
-        z * (-0x1.ae7f3e733b81fp-41 +
-        z * (0x1.952c77030ad4ap-49 +
-        z * (-0x1.2f49b46814157p-57 +
-        z * 0x1.71b8ef6dcf572p-66))))))));
+    static constexpr double kTerms[] = {
+        -0x1.5555555555555p-3, 0x1.1111111111111p-7, -0x1.a01a01a01a01ap-13,
+        0x1.71de3a556c734p-19, -0x1.ae64567f544e4p-26, 0x1.6124613a86d09p-33,
+        -0x1.ae7f3e733b81fp-41, 0x1.952c77030ad4ap-49, -0x1.2f49b46814157p-57,
+        0x1.71b8ef6dcf572p-66};
+    const double p = polynomial(z, kTerms);
     return r + r * z * p;
 }
 
 double cosKernel(double r) {
     const double z = r * r;
-    const double p = 0x1.5555555555555p-5 +
-        z * (-0x1.6c16c16c16c17p-10 +
-        z * (0x1.a01a01a01a01ap-16 +
-        z * (-0x1.27e4fb7789f5cp-22 +
-        z * (0x1.1eed8eff8d898p-29 +
-        z * (-0x1.93974a8c07c9dp-37 +
-        z * (0x1.ae7f3e733b81fp-45 +
-        z * (-0x1.6827863b97d97p-53 +
-        z * 0x1.e542ba4020225p-62)))))));
+    static constexpr double kTerms[] = {
+        0x1.5555555555555p-5, -0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-16,
+        -0x1.27e4fb7789f5cp-22, 0x1.1eed8eff8d898p-29, -0x1.93974a8c07c9dp-37,
+        0x1.ae7f3e733b81fp-45, -0x1.6827863b97d97p-53, 0x1.e542ba4020225p-62};
+    const double p = polynomial(z, kTerms);
     const double half = 0.5 * z, w = 1.0 - half;
     // 1 - z/2 rounds; carry what it lost into the small terms.
     return w + (((1.0 - w) - half) + z * z * p);
@@ -108,36 +107,24 @@ double cosKernel(double r) {
 double atanKernel(double x) {
     for (int i = 0; i < 3; ++i) x = x / (1.0 + std::sqrt(1.0 + x * x));
     const double z = x * x;
-    const double p = -0x1.5555555555555p-2 +
-        z * (0x1.999999999999ap-3 +
-        z * (-0x1.2492492492492p-3 +
-        z * (0x1.c71c71c71c71cp-4 +
-        z * (-0x1.745d1745d1746p-4 +
-        z * (0x1.3b13b13b13b14p-4 +
-        z * (-0x1.1111111111111p-4 +
-        z * (0x1.e1e1e1e1e1e1ep-5 +
-        z * (-0x1.af286bca1af28p-5 +
-        z * 0x1.8618618618618p-5))))))));
+    static constexpr double kTerms[] = {
+        -0x1.5555555555555p-2, 0x1.999999999999ap-3, -0x1.2492492492492p-3,
+        0x1.c71c71c71c71cp-4, -0x1.745d1745d1746p-4, 0x1.3b13b13b13b14p-4,
+        -0x1.1111111111111p-4, 0x1.e1e1e1e1e1e1ep-5, -0x1.af286bca1af28p-5,
+        0x1.8618618618618p-5};
+    const double p = polynomial(z, kTerms);
     return 8.0 * (x + x * z * p);
 }
 
 // e^r for |r| <= 0.35: the Taylor series to r^16 (the next term is below 1e-23).
 double expKernel(double r) {
-    const double p = 0x1.0000000000000p-1 +
-        r * (0x1.5555555555555p-3 +
-        r * (0x1.5555555555555p-5 +
-        r * (0x1.1111111111111p-7 +
-        r * (0x1.6c16c16c16c17p-10 +
-        r * (0x1.a01a01a01a01ap-13 +
-        r * (0x1.a01a01a01a01ap-16 +
-        r * (0x1.71de3a556c734p-19 +
-        r * (0x1.27e4fb7789f5cp-22 +
-        r * (0x1.ae64567f544e4p-26 +
-        r * (0x1.1eed8eff8d898p-29 +
-        r * (0x1.6124613a86d09p-33 +
-        r * (0x1.93974a8c07c9dp-37 +
-        r * (0x1.ae7f3e733b81fp-41 +
-        r * 0x1.ae7f3e733b81fp-45)))))))))))));
+    static constexpr double kTerms[] = {
+        0x1.0000000000000p-1, 0x1.5555555555555p-3, 0x1.5555555555555p-5,
+        0x1.1111111111111p-7, 0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-13,
+        0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19, 0x1.27e4fb7789f5cp-22,
+        0x1.ae64567f544e4p-26, 0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33,
+        0x1.93974a8c07c9dp-37, 0x1.ae7f3e733b81fp-41, 0x1.ae7f3e733b81fp-45};
+    const double p = polynomial(r, kTerms);
     return 1.0 + (r + r * r * p);
 }
 
@@ -156,17 +143,12 @@ double split(double x, int& e) {
 double logKernel(double m) {
     const double f = m - 1.0;  // exact
     const double s = f / (2.0 + f), z = s * s;
-    const double p = 0x1.5555555555555p-2 +
-        z * (0x1.999999999999ap-3 +
-        z * (0x1.2492492492492p-3 +
-        z * (0x1.c71c71c71c71cp-4 +
-        z * (0x1.745d1745d1746p-4 +
-        z * (0x1.3b13b13b13b14p-4 +
-        z * (0x1.1111111111111p-4 +
-        z * (0x1.e1e1e1e1e1e1ep-5 +
-        z * (0x1.af286bca1af28p-5 +
-        z * (0x1.8618618618618p-5 +
-        z * 0x1.642c8590b2164p-5)))))))));
+    static constexpr double kTerms[] = {
+        0x1.5555555555555p-2, 0x1.999999999999ap-3, 0x1.2492492492492p-3,
+        0x1.c71c71c71c71cp-4, 0x1.745d1745d1746p-4, 0x1.3b13b13b13b14p-4,
+        0x1.1111111111111p-4, 0x1.e1e1e1e1e1e1ep-5, 0x1.af286bca1af28p-5,
+        0x1.8618618618618p-5, 0x1.642c8590b2164p-5};
+    const double p = polynomial(z, kTerms);
     return 2.0 * s + 2.0 * s * z * p;
 }
 

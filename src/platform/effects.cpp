@@ -58,46 +58,41 @@ bool ProfileLibrary::loadText(const std::string& fileName, const std::string& te
         r.onlyKeys(p, at, {"colorGrading", "vignette", "grain", "chromaticAberration"}, "an effects profile");
         EffectsProfile e;
         e.name = it.key();
-        if (const json* g = r.section(p, "colorGrading", at, false)) {
-            std::string a = at + "/colorGrading";
-            r.onlyKeys(*g, a, {"enabled", "postExposure", "contrast", "saturation", "hueShift", "colorFilter"},
-                       "colour grading");
-            auto& c = e.colorGrading;
-            c.enabled = true;  // a section that is written is meant to be on
-            r.boolean(*g, "enabled", a, c.enabled);
+        // A section that is written is meant to be on, unless it says "enabled": false.
+        std::string a;
+        auto effect = [&](const char* key, std::initializer_list<const char*> fields, const char* what,
+                          bool& enabled) -> const json* {
+            const json* g = r.section(p, key, at, false);
+            if (!g) return nullptr;
+            a = at + "/" + key;
+            r.onlyKeys(*g, a, fields, what);
+            enabled = true;
+            r.boolean(*g, "enabled", a, enabled);
+            return g;
+        };
+        auto& c = e.colorGrading;
+        if (const json* g = effect("colorGrading",
+                                   {"enabled", "postExposure", "contrast", "saturation", "hueShift", "colorFilter"},
+                                   "colour grading", c.enabled)) {
             r.number(*g, "postExposure", a, c.postExposure);
             r.number(*g, "contrast", a, c.contrast);
             r.number(*g, "saturation", a, c.saturation);
             r.number(*g, "hueShift", a, c.hueShift);
             r.color(*g, "colorFilter", a, c.colorFilter);
         }
-        if (const json* g = r.section(p, "vignette", at, false)) {
-            std::string a = at + "/vignette";
-            r.onlyKeys(*g, a, {"enabled", "intensity", "smoothness", "color"}, "a vignette");
-            auto& v = e.vignette;
-            v.enabled = true;
-            r.boolean(*g, "enabled", a, v.enabled);
+        auto& v = e.vignette;
+        if (const json* g = effect("vignette", {"enabled", "intensity", "smoothness", "color"}, "a vignette", v.enabled)) {
             r.number(*g, "intensity", a, v.intensity);
             r.number(*g, "smoothness", a, v.smoothness);
             r.color(*g, "color", a, v.color);
         }
-        if (const json* g = r.section(p, "grain", at, false)) {
-            std::string a = at + "/grain";
-            r.onlyKeys(*g, a, {"enabled", "intensity", "size"}, "grain");
-            auto& v = e.grain;
-            v.enabled = true;
-            r.boolean(*g, "enabled", a, v.enabled);
-            r.number(*g, "intensity", a, v.intensity);
-            r.number(*g, "size", a, v.size);
+        if (const json* g = effect("grain", {"enabled", "intensity", "size"}, "grain", e.grain.enabled)) {
+            r.number(*g, "intensity", a, e.grain.intensity);
+            r.number(*g, "size", a, e.grain.size);
         }
-        if (const json* g = r.section(p, "chromaticAberration", at, false)) {
-            std::string a = at + "/chromaticAberration";
-            r.onlyKeys(*g, a, {"enabled", "intensity"}, "chromatic aberration");
-            auto& v = e.chromaticAberration;
-            v.enabled = true;
-            r.boolean(*g, "enabled", a, v.enabled);
-            r.number(*g, "intensity", a, v.intensity);
-        }
+        if (const json* g = effect("chromaticAberration", {"enabled", "intensity"}, "chromatic aberration",
+                                   e.chromaticAberration.enabled))
+            r.number(*g, "intensity", a, e.chromaticAberration.intensity);
         if (r.errorCount() == mark) add(std::move(e));
     }
     return r.errorCount() == before;

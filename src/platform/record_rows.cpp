@@ -4,35 +4,17 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/bits.h"
+#include "platform/hex.h"
+
 namespace engine {
 
 namespace {
 
 constexpr int kMaxRowReports = 8;
 
-// The standard library of the web toolchain has no std::bit_cast yet.
-std::int32_t floatBits(float f) {
-    std::int32_t i;
-    std::memcpy(&i, &f, sizeof i);
-    return i;
-}
-float bitsFloat(std::int32_t i) {
-    float f;
-    std::memcpy(&f, &i, sizeof f);
-    return f;
-}
-
 // A key for a log line: printable ASCII as it is, anything else escaped.
-std::string shownKey(std::string_view s) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') { out += '\\'; out += char(c); }
-        else if (c < 0x20 || c >= 0x7f) { out += "\\x"; out += hex[c >> 4]; out += hex[c & 15]; }
-        else out += char(c);
-    }
-    return out + '"';
-}
+std::string shownKey(std::string_view s) { return quotedOneLine(s, false); }
 
 }  // namespace
 
@@ -66,12 +48,12 @@ bool latin1ToBytes(std::string_view utf8, std::string& bytes) {
     return true;
 }
 
-std::int32_t rowBits(const StoreValue& v) { return v.type == StoreType::Float ? floatBits(v.f) : v.i; }
+std::int32_t rowBits(const StoreValue& v) { return v.type == StoreType::Float ? bitCast<std::int32_t>(v.f) : v.i; }
 
 nlohmann::json encodeRowValue(const StoreValue& v) {
     switch (v.type) {
         case StoreType::Int: return {static_cast<int>(StoreType::Int), v.i};
-        case StoreType::Float: return {static_cast<int>(StoreType::Float), floatBits(v.f)};
+        case StoreType::Float: return {static_cast<int>(StoreType::Float), bitCast<std::int32_t>(v.f)};
         case StoreType::String: return {static_cast<int>(StoreType::String), bytesToLatin1(v.s)};
     }
     return nullptr;
@@ -93,7 +75,7 @@ bool decodeRowValue(const nlohmann::json& j, StoreValue& out, std::string& why) 
         }
         const auto i = static_cast<std::int32_t>(v.get<std::int64_t>());
         out = type == static_cast<int>(StoreType::Int) ? StoreValue::ofInt(i)
-                                                        : StoreValue::ofFloat(bitsFloat(i));
+                                                        : StoreValue::ofFloat(bitCast<float>(i));
         return true;
     }
     if (type == static_cast<int>(StoreType::String)) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/bits.h"
+#include "platform/byte_io.h"
 #include "platform/scene.h"
 
 namespace engine {
@@ -24,33 +26,12 @@ constexpr uint64_t kMaxRecordEntries = 1 << 16;
 constexpr uint64_t kMaxListed = 1 << 12;  // fingers, keys, pending text, figures
 constexpr int kMaxScreenSide = 1 << 14;
 
-template <class T, class U> T bitsOf(U v) {
-    static_assert(sizeof(T) == sizeof(U));
-    T t;
-    std::memcpy(&t, &v, sizeof t);
-    return t;
-}
-
-uint64_t zigzag(int64_t v) { return (static_cast<uint64_t>(v) << 1) ^ static_cast<uint64_t>(v >> 63); }
-int64_t unzigzag(uint64_t v) { return static_cast<int64_t>(v >> 1) ^ -static_cast<int64_t>(v & 1); }
-
-class Writer {
+// The replay's fields on the shared binary ones: floats by their bit patterns (a varint
+// for a float, eight bytes for a double), texts as a length and UTF-8, counts capped.
+class Writer : public ByteWriter<std::string> {
 public:
-    std::string out;
-    void u8(uint8_t v) { out.push_back(static_cast<char>(v)); }
-    void varint(uint64_t v) {
-        while (v >= 0x80) {
-            u8(static_cast<uint8_t>(v | 0x80));
-            v >>= 7;
-        }
-        u8(static_cast<uint8_t>(v));
-    }
-    void sint(int64_t v) { varint(zigzag(v)); }
-    void fixed64(uint64_t v) {
-        for (int i = 0; i < 8; ++i) u8(static_cast<uint8_t>(v >> (8 * i)));
-    }
-    void f64(double v) { fixed64(bitsOf<uint64_t>(v)); }
-    void f32(float v) { varint(bitsOf<uint32_t>(v)); }
+    void f64(double v) { u64(bitCast<uint64_t>(v)); }
+    void f32(float v) { varint(floatBits(v)); }
     void str(std::string_view s) {
         varint(s.size());
         out.append(s);
@@ -58,47 +39,15 @@ public:
     void flag(bool b) { u8(b ? 1 : 0); }
 };
 
-// Every read checks what is left; the first failure sticks and names itself.
-class Reader {
+class Reader : public ByteReader {
 public:
-    explicit Reader(std::string_view in) : in_(in) {}
-    bool ok() const { return error_.empty(); }
-    const std::string& error() const { return error_; }
-    size_t left() const { return in_.size() - pos_; }
-    void fail(const std::string& why) {
-        if (error_.empty()) error_ = why + " (at byte " + std::to_string(pos_) + ")";
-    }
+    using ByteReader::ByteReader;
 
-    uint8_t u8() {
-        if (!ok()) return 0;
-        if (left() < 1) {
-            fail("truncated");
-            return 0;
-        }
-        return static_cast<uint8_t>(in_[pos_++]);
-    }
-    uint64_t varint() {
-        uint64_t v = 0;
-        for (int shift = 0; shift < 64 && ok(); shift += 7) {
-            uint8_t b = u8();
-            if (shift == 63 && b > 1) break;
-            v |= static_cast<uint64_t>(b & 0x7f) << shift;
-            if (!(b & 0x80)) return v;
-        }
-        fail("a number runs past 64 bits");
-        return 0;
-    }
-    int64_t sint() { return unzigzag(varint()); }
-    uint64_t fixed64() {
-        uint64_t v = 0;
-        for (int i = 0; i < 8; ++i) v |= static_cast<uint64_t>(u8()) << (8 * i);
-        return v;
-    }
-    double f64() { return bitsOf<double>(fixed64()); }
+    double f64() { return bitCast<double>(u64()); }
     float f32() {
         uint64_t v = varint();
         if (v > 0xffffffffULL) fail("a 32-bit value is too large");
-        return bitsOf<float>(static_cast<uint32_t>(v));
+        return bitsFloat(static_cast<uint32_t>(v));
     }
     int32_t i32() {
         int64_t v = sint();
@@ -137,11 +86,6 @@ public:
         }
         return static_cast<size_t>(n);
     }
-
-private:
-    std::string_view in_;
-    size_t pos_ = 0;
-    std::string error_;
 };
 
 bool touchesFinger(Input::Event::Kind k) {
@@ -171,7 +115,7 @@ void writeEvent(Writer& w, const Input::Event& e, Track& last, uint64_t gap = 0)
         {
             // Positions by their bit patterns, as the miss of that guess: exact, and small
             // for a steady drag.
-            const int64_t x = bitsOf<int32_t>(e.position.x), y = bitsOf<int32_t>(e.position.y);
+            const int64_t x = bitCast<int32_t>(e.position.x), y = bitCast<int32_t>(e.position.y);
             w.sint(x - (last.x + last.dx));
             w.sint(y - (last.y + last.dy));
             last = {x, y, x - last.x, y - last.y};
@@ -213,7 +157,7 @@ Input::Event readEvent(Reader& r, Track& last, uint64_t* gap = nullptr) {
         case Input::Event::Down:
         case Input::Event::Move: {
             const int64_t x = coordinate(last.x + last.dx), y = coordinate(last.y + last.dy);
-            e.position = {bitsOf<float>(static_cast<int32_t>(x)), bitsOf<float>(static_cast<int32_t>(y))};
+            e.position = {bitCast<float>(static_cast<int32_t>(x)), bitCast<float>(static_cast<int32_t>(y))};
             if (!std::isfinite(e.position.x) || !std::isfinite(e.position.y)) r.fail("a touch position is not a number");
             last = {x, y, x - last.x, y - last.y};
             break;
@@ -416,11 +360,6 @@ bool validUtf8(std::string_view text) {
     return true;
 }
 
-uint64_t fnv1a(std::string_view bytes, uint64_t h) {
-    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ULL;
-    return h;
-}
-
 uint64_t Replay::frameCount() const {
     uint64_t n = 0;
     for (const auto& s : steps) n += s.count;
@@ -435,7 +374,7 @@ double Replay::seconds() const {
 
 void Replay::addStep(double seconds) {
     if (!steps.empty() && steps.back().count < UINT32_MAX &&
-        bitsOf<uint64_t>(steps.back().seconds) == bitsOf<uint64_t>(seconds)) {
+        bitCast<uint64_t>(steps.back().seconds) == bitCast<uint64_t>(seconds)) {
         ++steps.back().count;
         return;
     }
@@ -444,11 +383,11 @@ void Replay::addStep(double seconds) {
 
 std::string encodeReplay(const Replay& r) {
     Writer w;
-    w.out.append(kMagic, 4);
+    w.bytes(kMagic, 4);
     w.varint(r.format);
     w.str(r.gameVersion);
-    w.fixed64(r.contentHash);
-    w.fixed64(r.seed);
+    w.u64(r.contentHash);
+    w.u64(r.seed);
     w.str(r.scene);
     w.str(r.ship);
     w.str(r.daily);
@@ -484,53 +423,49 @@ std::string encodeReplay(const Replay& r) {
         w.str(f.name);
         w.sint(f.value);
     }
-    w.fixed64(r.worldHash);
-    w.fixed64(fnv1a(w.out));
+    w.u64(r.worldHash);
+    w.u64(fnv1a(w.out));
     return std::move(w.out);
 }
 
-bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
-    out = Replay{};
+namespace {
+
+// The magic, the format version and the checksum, before any field is trusted: the body
+// the checksum covers (magic included), or empty with `error` said.
+std::string_view checkedBody(std::string_view bytes, std::string& error) {
     if (bytes.size() < 4 || std::memcmp(bytes.data(), kMagic, 4) != 0) {
         error = "not a replay (it does not start with VRPL)";
-        return false;
+        return {};
     }
     Reader head(bytes.substr(4));
     uint64_t format = head.varint();
     if (!head.ok()) {
         error = "truncated replay (no format version)";
-        return false;
+        return {};
     }
     if (format != Replay::kFormat) {
         error = "replay format version " + std::to_string(format) + " is not supported (this game reads version " +
                 std::to_string(Replay::kFormat) + ")";
-        return false;
+        return {};
     }
     if (bytes.size() < 4 + 8 + 1) {
         error = "truncated replay";
-        return false;
+        return {};
     }
     const std::string_view body = bytes.substr(0, bytes.size() - 8);
     Reader sum(bytes.substr(bytes.size() - 8));
-    if (sum.fixed64() != fnv1a(body)) {
+    if (sum.u64() != fnv1a(body)) {
         error = "damaged replay (its checksum does not match: truncated or altered)";
-        return false;
+        return {};
     }
-    Reader r(body.substr(4));
-    out.format = static_cast<uint32_t>(r.varint());
-    out.gameVersion = r.str();
-    out.contentHash = r.fixed64();
-    out.seed = r.fixed64();
-    out.scene = r.str();
-    out.ship = r.str();
-    out.daily = r.str();
-    readScreen(r, out.screen);
-    readClocks(r, out.clocks, out.physicsCarry);
-    readInput(r, out.input);
-    readRecord(r, out.record);
+    return body;
+}
 
+// The frame times, run-length coded: the frames they make, bounded by the seconds they
+// add up to.
+uint64_t readSteps(Reader& r, std::vector<Replay::Steps>& steps) {
     size_t n = r.count("frame time runs", Replay::kMaxFrames, 9);
-    out.steps.reserve(n);
+    steps.reserve(n);
     uint64_t frames = 0;
     double played = 0;
     for (size_t i = 0; i < n && r.ok(); ++i) {
@@ -546,15 +481,20 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
         }
         frames += count;
         played += seconds * static_cast<double>(count);
-        out.steps.push_back({static_cast<uint32_t>(count), seconds});
+        steps.push_back({static_cast<uint32_t>(count), seconds});
     }
     // The frames a run of that length can have: what a check plays is bounded by it.
     if (r.ok() && played > Replay::kMaxSeconds) r.fail("the run is longer than any run (" + std::to_string(static_cast<int>(Replay::kMaxSeconds / 3600)) + " hours)");
     if (r.ok() && static_cast<double>(frames) > played * Replay::kMaxFramesPerSecond + Replay::kSpareFrames)
         r.fail(std::to_string(frames) + " frames are more than " + std::to_string(played) + " seconds of play can have");
-    // Never more reports than memory the file's size allows.
-    n = r.count("input reports", Replay::kMemoryPerByte * bytes.size() / sizeof(Replay::Report));
-    out.reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
+    return frames;
+}
+
+// The input reports, each within the run's `frames`; never more than memory the file's
+// size (`fileBytes`) allows.
+void readReports(Reader& r, uint64_t frames, size_t fileBytes, std::vector<Replay::Report>& reports) {
+    size_t n = r.count("input reports", Replay::kMemoryPerByte * fileBytes / sizeof(Replay::Report));
+    reports.reserve(std::min<size_t>(n, 1 << 16));  // grows with what is really there
     uint64_t frame = 0;
     Track last;
     for (size_t i = 0; i < n && r.ok(); ++i) {
@@ -565,11 +505,14 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
             r.fail("an input report comes after the last frame");
             break;
         }
-        out.reports.push_back({frame, std::move(e)});
+        reports.push_back({frame, std::move(e)});
     }
-    n = r.count("screen changes", Replay::kMaxFrames, 3);
-    out.resizes.reserve(n);
-    frame = 0;
+}
+
+void readResizes(Reader& r, uint64_t frames, std::vector<Replay::Resize>& resizes) {
+    size_t n = r.count("screen changes", Replay::kMaxFrames, 3);
+    resizes.reserve(n);
+    uint64_t frame = 0;
     for (size_t i = 0; i < n && r.ok(); ++i) {
         frame += r.varint();
         Replay::Resize s{frame, r.i32(), r.i32()};
@@ -577,17 +520,44 @@ bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
             r.fail("a screen change is out of range");
             break;
         }
-        out.resizes.push_back(s);
+        resizes.push_back(s);
     }
-    out.ended = r.flag();
-    n = r.count("outcome figures", kMaxListed, 2);
+}
+
+void readOutcome(Reader& r, std::vector<ReplayFigure>& outcome) {
+    size_t n = r.count("outcome figures", kMaxListed, 2);
     for (size_t i = 0; i < n && r.ok(); ++i) {
         ReplayFigure f;
         f.name = r.str();
         f.value = r.sint();
-        out.outcome.push_back(std::move(f));
+        outcome.push_back(std::move(f));
     }
-    out.worldHash = r.fixed64();
+}
+
+}  // namespace
+
+bool decodeReplay(std::string_view bytes, Replay& out, std::string& error) {
+    out = Replay{};
+    const std::string_view body = checkedBody(bytes, error);
+    if (body.empty()) return false;
+    Reader r(body.substr(4));
+    out.format = static_cast<uint32_t>(r.varint());
+    out.gameVersion = r.str();
+    out.contentHash = r.u64();
+    out.seed = r.u64();
+    out.scene = r.str();
+    out.ship = r.str();
+    out.daily = r.str();
+    readScreen(r, out.screen);
+    readClocks(r, out.clocks, out.physicsCarry);
+    readInput(r, out.input);
+    readRecord(r, out.record);
+    const uint64_t frames = readSteps(r, out.steps);
+    readReports(r, frames, bytes.size(), out.reports);
+    readResizes(r, frames, out.resizes);
+    out.ended = r.flag();
+    readOutcome(r, out.outcome);
+    out.worldHash = r.u64();
     if (r.ok() && r.left() != 0) r.fail(std::to_string(r.left()) + " bytes follow the replay");
     if (!r.ok()) {
         error = "damaged replay: " + r.error();
@@ -736,8 +706,8 @@ std::string firstDifference(const std::vector<ReplayFigure>& recorded, const std
 }
 
 uint64_t worldHash(World& world) {
-    uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const void* p, size_t n) { h = fnv1a({static_cast<const char*>(p), n}, h); };
+    uint64_t h = kGameHashStart;
+    auto mix = [&h](const void* p, size_t n) { h = fnv1a(p, n, h); };
     for (const auto& o : world.scene().objects()) {
         if (o->isDestroyed()) continue;
         mix(o->name.data(), o->name.size());

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hash.h"  // fnv1a: content hashes and checksums
 #include "platform/input.h"
 #include "platform/screen.h"
 #include "platform/store.h"
@@ -111,8 +112,5 @@ uint64_t worldHash(World& world);
 
 // True when `text` is well-formed UTF-8 (every name and text a replay holds must be).
 bool validUtf8(std::string_view text);
-
-// FNV-1a 64, for content hashes and checksums.
-uint64_t fnv1a(std::string_view bytes, uint64_t h = 1469598103934665603ULL);
 
 }  // namespace engine

@@ -1,22 +1,12 @@
 #include "platform/store.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
 
+#include "platform/bits.h"
 #include "platform/log.h"
 
 namespace engine {
-
-namespace {
-
-std::uint32_t bitsOf(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-}  // namespace
 
 const char* storeTypeName(StoreType type) {
     switch (type) {
@@ -54,7 +44,7 @@ bool StoreValue::operator==(const StoreValue& o) const {
     if (type != o.type) return false;
     switch (type) {
         case StoreType::Int: return i == o.i;
-        case StoreType::Float: return bitsOf(f) == bitsOf(o.f);
+        case StoreType::Float: return floatBits(f) == floatBits(o.f);
         case StoreType::String: return s == o.s;
     }
     return false;
@@ -141,7 +131,7 @@ void Store::write(std::string_view key, StoreType type, std::int32_t i, float f,
         // Same value again: nothing to write, nothing for displays to redraw.
         switch (type) {
             case StoreType::Int: if (v.i == i) return; break;
-            case StoreType::Float: if (bitsOf(v.f) == bitsOf(f)) return; break;
+            case StoreType::Float: if (floatBits(v.f) == floatBits(f)) return; break;
             case StoreType::String: if (v.s == s) return; break;
         }
     }

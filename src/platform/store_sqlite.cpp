@@ -18,6 +18,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/bits.h"
+#include "platform/hex.h"
 #include "platform/store.h"
 
 namespace engine {
@@ -44,16 +46,8 @@ constexpr const char* kAsideTable = "record_aside";
 
 // Keys can hold anything; a report stays on one line.
 std::string oneLineQuoted(std::string_view s) {
-    static const char hex[] = "0123456789abcdef";
     // Bytes that are not UTF-8 are shown as numbers too: reports go into JSON (`record show --json`).
-    const bool text = isUtf8(s);
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') { out += '\\'; out += char(c); }
-        else if (c < 0x20 || c == 0x7f || (c >= 0x80 && !text)) { out += "\\x"; out += hex[c >> 4]; out += hex[c & 15]; }
-        else out += char(c);
-    }
-    return out + '"';
+    return quotedOneLine(s, isUtf8(s));
 }
 
 // The file's own fault, as opposed to the machine's (locks, I/O, memory, permissions).
@@ -312,8 +306,7 @@ bool readFloat(sqlite3_stmt* s, float& out) {
     if (sqlite3_column_type(s, 2) == SQLITE_INTEGER) {
         sqlite3_int64 v = sqlite3_column_int64(s, 2);
         if (v >= std::numeric_limits<std::int32_t>::min() && v <= std::numeric_limits<std::uint32_t>::max()) {
-            std::uint32_t bits = std::uint32_t(v);
-            std::memcpy(&fromBits, &bits, sizeof fromBits);
+            fromBits = bitsFloat(std::uint32_t(v));
             haveBits = true;
         }
     }
@@ -651,9 +644,7 @@ bool SqliteBackend::apply(const StoreChanges& changes, std::string& error) {
         switch (v.type) {
             case StoreType::Int: sqlite3_bind_int(up, 3, v.i); break;
             case StoreType::Float: {
-                std::int32_t bits;
-                std::memcpy(&bits, &v.f, sizeof bits);
-                sqlite3_bind_int(up, 3, bits);
+                sqlite3_bind_int(up, 3, bitCast<std::int32_t>(v.f));
                 sqlite3_bind_double(up, 4, double(v.f));
                 break;
             }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "platform/hash.h"
 #include "platform/random.h"
 
 namespace engine {
@@ -35,20 +36,8 @@ std::string num(double v) {
     return buf;
 }
 
-// Keys as they appear in a JSON pointer.
-std::string pointerKey(const std::string& key) {
-    std::string out;
-    for (char c : key) {
-        if (c == '~') out += "~0";
-        else if (c == '/') out += "~1";
-        else out += c;
-    }
-    return out;
-}
-
 uint32_t hashName(const std::string& s) {
-    uint32_t h = 2166136261u;  // FNV-1a
-    for (unsigned char c : s) h = (h ^ c) * 16777619u;
+    const uint32_t h = fnv1a32(s);
     return h ? h : 1u;
 }
 
@@ -60,22 +49,22 @@ uint32_t mixSeed(uint32_t seed, uint32_t salt) {
     return h;
 }
 
-// Reads the fields of one JSON object, collecting one error line per problem and noting
-// which keys it has seen so the rest can be reported as unknown.
+// The fields of one JSON object, read through the file's DataReader (one error line per
+// problem), with the ranges a sound allows; the keys it has seen are noted so the rest
+// can be reported as unknown.
 class Fields {
 public:
-    Fields(const json& obj, const std::string& where, const std::string& path, std::vector<std::string>& errors)
-        : obj_(obj), where_(where), path_(path), errors_(errors) {
+    Fields(const json& obj, DataReader& reader, const std::string& path) : obj_(obj), reader_(reader), path_(path) {
         if (!obj_.is_object()) fail(path_, "must be an object");
     }
     bool isObject() const { return obj_.is_object(); }
     bool ok() const { return ok_; }
     // A nested reader has already said what is wrong.
     void markFailed() { ok_ = false; }
-    std::string at(const std::string& key) const { return path_ + "/" + pointerKey(key); }
+    std::string at(const std::string& key) const { return path_ + "/" + DataReader::key(key); }
 
     void fail(const std::string& path, const std::string& message) {
-        errors_.push_back(where_ + (path.empty() ? "" : ": " + path) + ": " + message);
+        reader_.error(path, message);
         ok_ = false;
     }
 
@@ -164,9 +153,8 @@ public:
 
 private:
     const json& obj_;
-    const std::string& where_;
+    DataReader& reader_;
     std::string path_;
-    std::vector<std::string>& errors_;
     std::vector<std::string> known_;
     bool ok_ = true;
 };
@@ -355,9 +343,8 @@ void readVoicing(Fields& f, T& out) {
     f.seed("seed", out.seed);
 }
 
-bool parseSoundAt(const json& j, const std::string& where, const std::string& path, SoundDesc& out,
-                  std::vector<std::string>& errors, int depth) {
-    Fields f(j, where, path, errors);
+bool parseSoundAt(const json& j, DataReader& reader, const std::string& path, SoundDesc& out, int depth) {
+    Fields f(j, reader, path);
     if (!f.isObject()) return false;
     if (depth == 0) f.name("name", out.name);
     readVoicing(f, out);
@@ -372,8 +359,7 @@ bool parseSoundAt(const json& j, const std::string& where, const std::string& pa
         } else {
             out.layers.resize(layers->size());
             for (size_t i = 0; i < layers->size(); ++i) {
-                if (!parseSoundAt((*layers)[i], where, f.at("layers") + "/" + std::to_string(i), out.layers[i], errors,
-                                  depth + 1))
+                if (!parseSoundAt((*layers)[i], reader, f.at("layers") + "/" + std::to_string(i), out.layers[i], depth + 1))
                     f.markFailed();
             }
         }
@@ -514,12 +500,14 @@ ClipPtr synthesize(const MusicDesc& desc) { return MusicMaker(desc).finish(); }
 
 bool parseSound(const json& j, const std::string& where, const std::string& path, SoundDesc& out,
                 std::vector<std::string>& errors) {
-    return parseSoundAt(j, where, path, out, errors, 0);
+    DataReader reader(where, errors);
+    return parseSoundAt(j, reader, path, out, 0);
 }
 
 bool parseMusic(const json& j, const std::string& where, const std::string& path, MusicDesc& out,
                 std::vector<std::string>& errors) {
-    Fields f(j, where, path, errors);
+    DataReader reader(where, errors);
+    Fields f(j, reader, path);
     if (!f.isObject()) return false;
     f.name("name", out.name);
     f.number("bpm", out.bpm, 20, 400, true);
@@ -534,7 +522,7 @@ bool parseMusic(const json& j, const std::string& where, const std::string& path
         out.tracks.resize(tracks->size());
         for (size_t i = 0; i < tracks->size(); ++i) {
             MusicTrack& t = out.tracks[i];
-            Fields tf((*tracks)[i], where, f.at("tracks") + "/" + std::to_string(i), errors);
+            Fields tf((*tracks)[i], reader, f.at("tracks") + "/" + std::to_string(i));
             if (!tf.isObject()) {
                 f.markFailed();
                 continue;
@@ -617,9 +605,10 @@ void loadSoundTextInto(const std::string& text, const std::string& where, SoundL
         errors.push_back(where + ": must be an object with \"sounds\" and/or \"music\" lists");
         return;
     }
+    DataReader reader(where, errors);
     auto add = [&](const std::string& name, const std::string& path, ClipPtr clip) {
         if (library.count(name)) {
-            errors.push_back(where + ": " + path + "/name: \"" + name + "\" is already defined; the first one is kept");
+            reader.error(path + "/name", "\"" + name + "\" is already defined; the first one is kept");
             return false;
         }
         library.emplace(name, std::move(clip));
@@ -627,13 +616,13 @@ void loadSoundTextInto(const std::string& text, const std::string& where, SoundL
     };
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string key = it.key();
-        const std::string path = "/" + pointerKey(key);
+        const std::string path = "/" + DataReader::key(key);
         if (key != "sounds" && key != "music") {
-            errors.push_back(where + ": " + path + ": unknown field");
+            reader.error(path, "unknown field");
             continue;
         }
         if (!it->is_array()) {
-            errors.push_back(where + ": " + path + ": must be a list");
+            reader.error(path, "must be a list");
             continue;
         }
         for (size_t i = 0; i < it->size(); ++i) {

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/hex.h"
+
 namespace vorsilt::server {
 
 std::string randomBytes(std::size_t n) {
@@ -31,16 +33,7 @@ std::string sha256(std::string_view bytes) {
     return std::string(reinterpret_cast<const char*>(md), len);
 }
 
-std::string hex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
+std::string hex(std::string_view bytes) { return engine::hexOf(bytes); }
 
 std::string sha256Hex(std::string_view bytes) { return hex(sha256(bytes)); }
 

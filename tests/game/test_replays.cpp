@@ -16,6 +16,8 @@
 
 #include "game.h"
 #include "platform/content.h"
+#include "platform/frontend_fakes.h"
+#include "platform/frontend_session.h"
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/scene.h"
@@ -173,6 +175,39 @@ TEST(RunReplays, TheWindowShowsAReplayAtItsPaceAndItEndsAsRecorded) {
     while (!pace.over()) pace.advance(1.0 / 60, player);
     EXPECT_EQ(player.frame(), r.frameCount());
     const Replay& shown = player.finish();
+    EXPECT_EQ(shown.outcome, r.outcome);
+    EXPECT_EQ(shown.worldHash, r.worldHash);
+}
+
+TEST(RunReplays, AFrontEndShowsAReplayFromASlowDeviceAsItWasPlayed) {
+    // Eight frames a second, as a page drawn in software may go: shown by a front end on a
+    // real clock, each long frame is the step recorded, never taken again for a stall.
+    const Recorded rec = play(33, [](long long) { return 1.0 / 8; }, 1, 8 * 40);
+    ASSERT_EQ(rec.runs.size(), 1u);
+    const Replay& r = rec.runs[0];
+    LogCapture quiet;
+    World world;
+    Content content;
+    std::vector<std::string> errors;
+    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
+    std::unique_ptr<ReplayPlayer> player;
+    FrontendOptions options;
+    options.playback = [&](World& w) -> ReplayPlayer& {
+        player = std::make_unique<ReplayPlayer>(w, r);
+        return *player;
+    };
+    engine::testing::FakeSurface surface;
+    engine::testing::FakeAudio audio;
+    engine::testing::FakeHands hands;
+    FrontendSession session(world, options, surface, audio, hands);
+    ASSERT_TRUE(session.start(ArtLibrary{}, {60, false, 1, [&] { session.resize(300, 200); }}, errors));
+    session.resize(200, 300);
+    EXPECT_EQ(world.screen().width, r.screen.width) << "the recorded screen is kept";
+    EXPECT_EQ(world.screen().height, r.screen.height);
+    double now = 0;
+    for (int i = 0; i < 100000 && !session.pace().over(); ++i) session.frame(session.step(now += 1.0 / 60, 60));
+    ASSERT_TRUE(session.pace().over());
+    const Replay& shown = player->finish();
     EXPECT_EQ(shown.outcome, r.outcome);
     EXPECT_EQ(shown.worldHash, r.worldHash);
 }

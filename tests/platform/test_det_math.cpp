@@ -12,6 +12,7 @@
 #include <regex>
 #include <sstream>
 
+#include "platform/bits.h"
 #include "platform/det_math.h"
 #include "platform/replay.h"
 
@@ -21,8 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 int64_t orderedBits(float f) {
-    int32_t i;
-    std::memcpy(&i, &f, sizeof i);
+    const auto i = engine::bitCast<int32_t>(f);
     return i < 0 ? -int64_t{i & 0x7fffffff} : int64_t{i};
 }
 int64_t ulpsApart(float a, float b) { return std::llabs(orderedBits(a) - orderedBits(b)); }

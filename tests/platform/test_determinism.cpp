@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/hash.h"
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "platform/shared_state.h"
@@ -34,11 +35,8 @@ struct Spawner : Component {
 };
 
 uint64_t hashWorld(World& w, const Spawner& s) {
-    uint64_t h = 1469598103934665603ULL;
-    auto mix = [&h](const void* p, size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ULL;
-    };
+    uint64_t h = engine::kGameHashStart;
+    auto mix = [&h](const void* p, size_t n) { h = engine::fnv1a(p, n, h); };
     for (const auto& o : w.scene().objects()) {
         Vec3 p = o->position();
         mix(&p, sizeof p);

@@ -1,4 +1,5 @@
 #include "platform/store.h"
+#include "platform/bits.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,17 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::uint32_t bits(float f) {
-    std::uint32_t b;
-    std::memcpy(&b, &f, sizeof b);
-    return b;
-}
-
-float fromBits(std::uint32_t b) {
-    float f;
-    std::memcpy(&f, &b, sizeof f);
-    return f;
-}
+using engine::bitsFloat;
+using engine::floatBits;
 
 // Only the engine commits a frame: what a component holds (a Store&) cannot.
 template <class S>
@@ -369,7 +361,7 @@ struct StoreFile : ::testing::Test {
 };
 
 TEST_F(StoreFile, EveryKindOfValueSurvivesReopen) {
-    const float nanWithPayload = fromBits(0x7fc12345u);
+    const float nanWithPayload = bitsFloat(0x7fc12345u);
     const std::vector<StoreEntry> values = {
         {"int min", StoreValue::ofInt(std::numeric_limits<std::int32_t>::min())},
         {"int max", StoreValue::ofInt(std::numeric_limits<std::int32_t>::max())},
@@ -409,7 +401,7 @@ TEST_F(StoreFile, EveryKindOfValueSurvivesReopen) {
         ASSERT_TRUE(s->hasKey(e.key));
         switch (e.value.type) {
             case StoreType::Int: EXPECT_EQ(s->getInt(e.key, 7), e.value.i); break;
-            case StoreType::Float: EXPECT_EQ(bits(s->getFloat(e.key, 7.f)), bits(e.value.f)); break;
+            case StoreType::Float: EXPECT_EQ(floatBits(s->getFloat(e.key, 7.f)), floatBits(e.value.f)); break;
             case StoreType::String: EXPECT_EQ(s->getString(e.key, "?"), e.value.s); break;
         }
     }

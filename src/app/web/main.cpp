@@ -88,7 +88,7 @@ int benchMain(engine::web::Page& page) {
     bench::buildBusyWorld(*world, static_cast<int>(bullets));
     auto* art = new engine::ArtLibrary();
     art->add(bench::dotArt());
-    if (!page.start(*world, *art, "", {.fixedStep = 1.0 / 60, .bench = true})) return fail("the renderer did not start");
+    if (!page.start(*world, *art, {.fixedStep = 1.0 / 60, .bench = true})) return fail("the renderer did not start");
     return 0;
 }
 #endif
@@ -122,12 +122,12 @@ int replayMain(engine::web::Page& page) {
         return 0;
     }
     engine::logLine("replay: seed " + std::to_string(replay->seed) + ", " + replay->ship + "; a touch goes back");
-    engine::web::PageOptions options{.bakedArt = kBakedArt};
+    engine::FrontendOptions options{.bakedArt = {kBakedArt}};
     options.playback = [replay](engine::World& w) -> engine::ReplayPlayer& {
         return *new engine::ReplayPlayer(w, *replay);  // lives as long as the page
     };
     options.leave = back;
-    if (!page.start(*world, engine::ArtLibrary::shared(), "", options)) return fail("the renderer did not start");
+    if (!page.start(*world, engine::ArtLibrary::shared(), options)) return fail("the renderer did not start");
     return 0;
 }
 
@@ -200,7 +200,7 @@ int main() {
     if (!game) return startFailed(game);
     engine::World* world = game.world.release();  // the page plays it on after main returns
 
-    if (!page->start(*world, engine::ArtLibrary::shared(), scene, {.bakedArt = kBakedArt}))
+    if (!page->start(*world, engine::ArtLibrary::shared(), {.scene = scene, .bakedArt = {kBakedArt}}))
         return fail("the renderer did not start");
     return 0;
 }

@@ -19,8 +19,11 @@ AudioDevice::~AudioDevice() { close(); }
 
 bool AudioDevice::open(Mixer& mixer, std::string* error) {
     close();
+    const auto fail = [error] {
+        if (error) *error = std::string("no audio device (") + SDL_GetError() + ")";
+    };
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        if (error) *error = SDL_GetError();
+        fail();
         return false;
     }
     ownsAudio_ = true;
@@ -34,7 +37,7 @@ bool AudioDevice::open(Mixer& mixer, std::string* error) {
     // The mixer speaks 48 kHz float stereo only; SDL converts to whatever the device wants.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
-        if (error) *error = SDL_GetError();
+        fail();
         close();
         return false;
     }

@@ -4,23 +4,21 @@
 #include <cstdint>
 #include <string>
 
-namespace engine {
-class Mixer;
-}
+#include "platform/frontend_session.h"
 
 namespace engine::desktop {
 
-class AudioDevice {
+class AudioDevice final : public AudioSink {
 public:
     AudioDevice() = default;
-    ~AudioDevice();
+    ~AudioDevice() override;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
 
     // Opens the default output and starts pulling from `mixer`, which must outlive the
     // device (or close() first). False with a reason when there is no usable output.
-    bool open(Mixer& mixer, std::string* error);
-    void close();
+    bool open(Mixer& mixer, std::string* error) override;
+    void close() override;
     bool isOpen() const { return device_ != 0; }
     int sampleRate() const { return rate_; }
 

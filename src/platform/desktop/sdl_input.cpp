@@ -81,22 +81,16 @@ bool SdlInput::handle(const SDL_Event& e, Input& input) {
             const char* name = keyName(e.key.keysym.sym);
             if (!name) return false;
             if (e.key.repeat) return true;
-            bool down = e.type == SDL_KEYDOWN;
-            input.setKey(name, down);
-            if (down) keysDown_.push_back(name);
-            else std::erase(keysDown_, std::string(name));
+            setKey(input, name, e.type == SDL_KEYDOWN);
             return true;
         }
         default: return false;
     }
 }
 
-void SdlInput::releaseAll(Input& input) {
-    input.cancelAllFingers();
+void SdlInput::fingersLifted() {
     mouseDown_ = false;
     touches_.clear();
-    for (const std::string& k : keysDown_) input.setKey(k, false);
-    keysDown_.clear();
 }
 
 }  // namespace engine::desktop

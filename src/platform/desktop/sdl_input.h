@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/frontend_session.h"
 #include "platform/input.h"
 #include "platform/view_fit.h"
 
@@ -14,25 +15,24 @@ union SDL_Event;
 
 namespace engine::desktop {
 
-class SdlInput {
+// Losing focus lets go of everything (HeldInput::releaseAll).
+class SdlInput final : public HeldInput {
 public:
     // Window points and framebuffer pixels differ on high-DPI screens.
     void setGeometry(int windowWidth, int windowHeight, int pixelWidth, int pixelHeight);
     // Feeds one event to `input`; true when it was a finger or key event.
     bool handle(const SDL_Event& e, Input& input);
-    // Lifts every finger (reported as cancelled) and releases every key: focus is gone.
-    void releaseAll(Input& input);
 
     // The key names the game reads, for an SDL key code; null when it reads none.
     static const char* keyName(int sdlKey);
 
 private:
     int touchFinger(int64_t sdlFinger, bool create);
+    void fingersLifted() override;
 
     PixelMapping map_;
     bool mouseDown_ = false;
     std::vector<std::pair<int64_t, int>> touches_;  // SDL finger -> our finger id
-    std::vector<std::string> keysDown_;
 };
 
 }  // namespace engine::desktop

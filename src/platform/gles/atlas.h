@@ -55,13 +55,6 @@ public:
 private:
     friend struct BakedArt;  // writes and reads a built atlas (baked_art.h)
 
-    struct Entry {
-        const SpriteArt* art = nullptr;  // or a glyph
-        int glyph = -1;
-        int width = 0, height = 0;
-        int region = -1;
-    };
-
     std::vector<AtlasRegion> regions_;
     std::map<std::string, int, std::less<>> byName_;  // content sprites
     std::map<std::string, int, std::less<>> meshes_;  // built-in shapes

@@ -6,6 +6,10 @@
 #include <limits>
 #include <utility>
 
+#include "platform/bits.h"
+#include "platform/byte_io.h"
+#include "platform/hash.h"
+
 namespace engine::gles {
 
 namespace {
@@ -16,100 +20,44 @@ constexpr uint32_t kVersion = 1;
 constexpr int kMaxSide = 16384;
 constexpr std::size_t kKernTable = 95 * 95;  // the font's kerning: pairs of printable ASCII
 
-// (The web toolchain's library has no std::bit_cast.)
-uint32_t floatBits(float f) {
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return u;
-}
-float bitsFloat(uint32_t u) {
-    float f;
-    std::memcpy(&f, &u, sizeof f);
-    return f;
-}
-
-// Little-endian fields, as every machine that builds or runs the game stores them.
-class Writer {
+// Fixed-width fields only: a bake is read once and its pixels make up nearly all of it.
+class Writer : public ByteWriter<std::vector<uint8_t>> {
 public:
-    void u32(uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    }
     void i32(int32_t v) { u32(static_cast<uint32_t>(v)); }
-    void u64(uint64_t v) {
-        u32(static_cast<uint32_t>(v));
-        u32(static_cast<uint32_t>(v >> 32));
-    }
     void f32(float v) { u32(floatBits(v)); }
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        out.insert(out.end(), b, b + n);
-    }
     void str(const std::string& s) {
         u32(static_cast<uint32_t>(s.size()));
         bytes(s.data(), s.size());
     }
-    std::vector<uint8_t> out;
 };
 
-// Reads stop at the first shortfall: `ok` turns false and every later read gives zeros,
-// so a caller checks once at the end (and before trusting a count).
-class Reader {
+// Any shortfall fails the whole read: the caller checks once at the end.
+class Reader : public ByteReader {
 public:
-    explicit Reader(const std::vector<uint8_t>& b) : data_(b.data()), left_(b.size()) {}
-    bool ok() const { return ok_; }
-    std::size_t left() const { return left_; }
-    void fail() { ok_ = false; left_ = 0; }
+    using ByteReader::ByteReader;
 
-    const uint8_t* take(std::size_t n) {
-        if (!ok_ || n > left_) {
-            fail();
-            return nullptr;
-        }
-        const uint8_t* p = data_;
-        data_ += n;
-        left_ -= n;
-        return p;
-    }
-    uint32_t u32() {
-        const uint8_t* p = take(4);
-        if (!p) return 0;
-        return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-               static_cast<uint32_t>(p[3]) << 24;
-    }
     int32_t i32() { return static_cast<int32_t>(u32()); }
-    uint64_t u64() {
-        uint64_t lo = u32();
-        return lo | static_cast<uint64_t>(u32()) << 32;
-    }
     float f32() { return bitsFloat(u32()); }
     // A count of items at least `itemBytes` each: never more than the bytes left can hold.
     std::size_t count(std::size_t itemBytes) {
         const uint32_t n = u32();
-        if (itemBytes > 0 && n > left_ / itemBytes) {
-            fail();
+        if (itemBytes > 0 && n > left() / itemBytes) {
+            fail("a count past the end");
             return 0;
         }
-        return n;
+        return ok() ? n : 0;
     }
     std::string str() {
         const std::size_t n = count(1);
         const uint8_t* p = take(n);
         return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
     }
-
-private:
-    const uint8_t* data_;
-    std::size_t left_;
-    bool ok_ = true;
 };
 
 // FNV-1a over the fields' bytes.
 class Hash {
 public:
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 0x100000001b3ull;
-    }
+    void bytes(const void* p, std::size_t n) { h_ = fnv1a(p, n, h_); }
     void u32(uint32_t v) { bytes(&v, sizeof v); }
     void f32(float v) { u32(floatBits(v)); }
     void vec(Vec2 v) { f32(v.x); f32(v.y); }
@@ -120,7 +68,7 @@ public:
     uint64_t value() const { return h_; }
 
 private:
-    uint64_t h_ = 0xcbf29ce484222325ull;
+    uint64_t h_ = kFnvOffset;
 };
 
 bool inRange(int32_t i, std::size_t n) { return i >= 0 && static_cast<std::size_t>(i) < n; }
@@ -283,7 +231,8 @@ bool BakedArt::read(const std::vector<uint8_t>& bytes, uint64_t key, Atlas& atla
         for (std::size_t i = 0; i < n && in.ok(); ++i) {
             std::string name = in.str();
             const int32_t index = in.i32();
-            if (!inRange(index, atlas.regions_.size()) || !names->emplace(std::move(name), index).second) in.fail();
+            if (!inRange(index, atlas.regions_.size()) || !names->emplace(std::move(name), index).second)
+                in.fail("a name twice or out of range");
         }
     }
     const std::size_t pixelBytes = in.count(1);

@@ -293,18 +293,20 @@ bool Renderer::init(const ArtLibrary& art, std::vector<std::string>& errors, con
         glVertexAttribPointer(location, count, type, type == GL_FLOAT ? GL_FALSE : GL_TRUE, stride,
                               reinterpret_cast<const void*>(offset));
     };
+    // A vertex array of its own buffer, drawn through the shared quad indices.
+    auto bindQuads = [this](int i) {
+        glBindVertexArray(vao_[i]);
+        glBindBuffer(GL_ARRAY_BUFFER, vbo_[i]);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    };
     // Sprites: 20 bytes a corner.
-    glBindVertexArray(vao_[0]);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_[0]);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    bindQuads(0);
     attribute(kPos, 2, GL_FLOAT, sizeof(SpriteVertex), offsetof(SpriteVertex, x));
     attribute(kUv, 2, GL_FLOAT, sizeof(SpriteVertex), offsetof(SpriteVertex, u));
     attribute(kColor, 4, GL_UNSIGNED_BYTE, sizeof(SpriteVertex), offsetof(SpriteVertex, color));
     ensureIndices(1024);
     // Glyphs: 24 bytes a corner.
-    glBindVertexArray(vao_[1]);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_[1]);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+    bindQuads(1);
     attribute(kPos, 2, GL_FLOAT, sizeof(TextVertex), offsetof(TextVertex, x));
     attribute(kUv, 2, GL_UNSIGNED_SHORT, sizeof(TextVertex), offsetof(TextVertex, u));
     attribute(kColor, 4, GL_UNSIGNED_BYTE, sizeof(TextVertex), offsetof(TextVertex, color));

@@ -6,14 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/audio.h"
 #include "platform/audio_source.h"
 #include "platform/automation.h"
 #include "platform/camera.h"
-#include "platform/focus.h"
-#include "platform/gles/baked_art.h"
-#include "platform/gles/render_system.h"
-#include "platform/gles/renderer.h"
+#include "platform/gles/render_surface.h"
 #include "platform/log.h"
 #include "platform/replay_recorder.h"
 #include "platform/store.h"
@@ -30,15 +26,28 @@ constexpr float kAspectW = 9, kAspectH = 16;
 
 Session* active = nullptr;  // the page's one session, for the browser's callbacks
 
+// The page's sound output: the mixer's blocks go to Web Audio (library_vorsilt.js pulls
+// them through vorsilt_audio_render).
+class PageAudio final : public AudioSink {
+public:
+    bool open(Mixer&, std::string* why) override {
+        std::string reason;
+        if (pageAudioOpen(Mixer::kSampleRate, &reason)) return true;
+        if (why) *why = "no audio output (" + reason + ")";
+        return false;
+    }
+};
+
 }  // namespace
 
-// One game on the page: what the desktop's session holds, fed by the browser's events.
-class Session {
+// One game on the page: the browser's events, sizes and clock fed to the front end's
+// session (FrontendSession), and what the page and the phone hear of the game.
+class Session final : public HeldInput {
 public:
-    Session(World& world, PageOptions options) : world_(world), system_(renderer_), options_(options) {}
-    ~Session();
+    Session(World& world, FrontendOptions options)
+        : world_(world), options_(std::move(options)), core_(world, options_, surface_, audio_, *this) {}
 
-    bool start(const ArtLibrary& art, const std::string& scene);
+    bool start(const ArtLibrary& art);
     bool frame(double nowMs);
 
     // ---- from the page's listeners ----
@@ -48,41 +57,31 @@ public:
     void setActive(bool active);
     void resize();
     void storageKept(int kept) { world_.app().storageKept = kept; }
-    void renderAudio(float* out, int frames) { mixer_.render(out, frames); }
+    void renderAudio(float* out, int frames) { core_.mixer().render(out, frames); }
     std::string state();
     std::string where(const char* name);
     // The main thread's time in frames so far: stepping, drawing and submitting to WebGL.
     double workMs() const { return workMs_; }
-    long long frames() const { return frames_; }
+    long long frames() const { return core_.frames(); }
     double benchCommit(int value, bool durable);
 
 private:
     Vec2 toPixels(double x, double y) const { return map_.toPixels(static_cast<float>(x), static_cast<float>(y)); }
-    void releaseAll();
-    void openAudio();
+    void fingersLifted() override { touchDown_ = mouseDown_ = false; }
     void tellPhone();
 
     World& world_;
-    gles::Renderer renderer_;
-    gles::RenderSystem system_;
-    PageOptions options_;
+    const FrontendOptions options_;
+    gles::RenderSurface surface_;
+    PageAudio audio_;
+    FrontendSession core_;
     double workMs_ = 0;
-    Mixer mixer_;
-    AudioSystem* sound_ = nullptr;
-    bool audioTried_ = false;
     bool musicWaiting_ = true;
     PixelMapping map_;
-    int width_ = 0, height_ = 0;
-    bool paused_ = false;
-    bool resetClock_ = true;
-    double lastMs_ = 0;
-    long long frames_ = 0;
     std::string shownScene_;
     bool runLive_ = false;
     long long runsEnded_ = 0;
     int edgeColour_ = -1;
-    ReplayPlayer* player_ = nullptr;  // when showing a replay
-    ReplayPace pace_;
     int overFrames_ = 0;  // frames shown since the replay ended
     bool left_ = false;
     void leave() {
@@ -95,14 +94,7 @@ private:
     bool touchDown_ = false;
     double touchId_ = 0;
     bool mouseDown_ = false;
-    std::vector<std::string> keysDown_;
 };
-
-Session::~Session() {
-    world_.setInputHook(nullptr);
-    system_.detach();
-    if (sound_ && sound_->mixer() == &mixer_) sound_->attachMixer(nullptr);
-}
 
 void Session::resize() {
     double areaW = 0, areaH = 0;
@@ -115,48 +107,16 @@ void Session::resize() {
     emscripten_set_element_css_size(kCanvas, fit.width, fit.height);
     map_.set(fit.width, fit.height, w, h);
     world_.screen().dpi = static_cast<float>(96.0 * ratio);
-    if (w == width_ && h == height_) return;
-    width_ = w;
-    height_ = h;
-    emscripten_set_canvas_element_size(kCanvas, w, h);
-    // A replay keeps the screen it was recorded on: its touches are in those pixels.
-    if (!player_) world_.screen().setSize(w, h);
-    system_.setTargetSize(w, h);
+    if (core_.resize(w, h)) emscripten_set_canvas_element_size(kCanvas, w, h);
 }
 
-bool Session::start(const ArtLibrary& art, const std::string& scene) {
+bool Session::start(const ArtLibrary& art) {
     std::vector<std::string> errors;
-    std::vector<uint8_t> baked;
-    if (!options_.bakedArt.empty()) baked = gles::BakedArt::load({options_.bakedArt}, errors);
-    if (!renderer_.init(art, errors, baked.empty() ? nullptr : &baked)) {
+    // The page's audio output comes after the first frame (frame()); the mixer plays from the start.
+    if (!core_.start(art, {60, true, 1000, [this] { resize(); }}, errors)) {
         for (const auto& e : errors) logLine(e);
         return false;
     }
-    for (const auto& e : errors) logLine(e);
-
-    // The mixer plays from the start; the page's audio output that it feeds comes after
-    // the first frame (openAudio).
-    sound_ = world_.system<AudioSystem>();
-    if (sound_) {
-        sound_->attachMixer(&mixer_);
-        mixer_.setGlobalVolume(sound_->globalVolume());
-    }
-
-    Application& app = world_.app();
-    app.platform = "web";
-    app.focused = true;
-    // The animation frames' clock: a stalled page advances a run by one step, not a burst.
-    if (options_.fixedStep <= 0) world_.setLiveClock(true);
-    world_.screen().refreshRate = 60;
-    resize();
-
-    if (options_.playback) {
-        player_ = &options_.playback(world_);
-    } else {
-        if (!scene.empty()) world_.loadScene(scene);
-        world_.frame(0);
-    }
-    system_.attach(world_);
     pageListen();
     return true;
 }
@@ -164,40 +124,30 @@ bool Session::start(const ArtLibrary& art, const std::string& scene) {
 bool Session::frame(double nowMs) {
     // Hidden pages get no animation frames; a visible page without focus still does,
     // and stands still like a minimised window.
-    if (paused_) return true;
-    if (world_.app().quitRequested) return false;
-    if ((frames_ & 31) == 0) resize();  // cheap, and catches what no event reports
-    if (resetClock_) {
-        lastMs_ = nowMs - 1000.0 / 60.0;
-        resetClock_ = false;
-    }
-    // The engine takes a stall as one step; the clock restart above keeps time away out of it.
-    const double dt = options_.fixedStep > 0 ? options_.fixedStep : std::max(0.0, (nowMs - lastMs_) / 1000.0);
-    lastMs_ = nowMs;
+    if (core_.paused()) return true;
+    if (core_.done()) return false;
+    if ((core_.frames() & 31) == 0) resize();  // cheap, and catches what no event reports
+    // The engine takes a stall as one step; the clock restarts after a pause, so time away
+    // never reaches it.
+    const double dt = core_.step(nowMs, 60);
     // Opening Web Audio takes a while, and nothing sounds before the player's first touch
     // (browsers start sound from a gesture): it waits until the first frame is on the screen.
-    if (frames_ == 1 && !audioTried_) openAudio();
+    if (core_.frames() == 1) core_.openAudio();
     // Music loops waiting to be made (main.cpp asks for that): a track a frame once the
     // first frame is shown; the menu's music starts when its loop is done.
-    if (frames_ >= 1 && musicWaiting_) musicWaiting_ = sound_ && sound_->makeWaitingMusic();
+    if (core_.frames() >= 1 && musicWaiting_) musicWaiting_ = core_.sound() && core_.sound()->makeWaitingMusic();
     const double workStart = emscripten_get_now();
-    if (player_) {
-        // Nothing new to show (between recorded frames, or over): draw it again. Two
-        // seconds after the end the page goes back to the game.
-        if (pace_.advance(dt, *player_) == 0) system_.redraw();
-        if (pace_.over() && ++overFrames_ == 120) leave();
-    } else {
-        world_.frame(dt);
-    }
-    system_.presented();  // the browser shows the canvas when this callback returns
+    core_.frame(dt);
+    // Two seconds after a replay's end the page goes back to the game.
+    if (core_.pace().over() && ++overFrames_ == 120) leave();
+    surface_.present();  // the browser shows the canvas when this callback returns
     workMs_ += emscripten_get_now() - workStart;
-    ++frames_;
     if (world_.scene().name() != shownScene_) {
         shownScene_ = world_.scene().name();
         vorsilt_js_scene_shown(shownScene_.c_str(), shownScene_ == replayRunHooks().runScene ? 1 : 0);
     }
     tellPhone();
-    if (frames_ % 600 == 0) pageSyncFiles();  // files written since (replays) reach storage
+    if (core_.frames() % 600 == 0) pageSyncFiles();  // files written since (replays) reach storage
     return true;
 }
 
@@ -206,7 +156,7 @@ bool Session::frame(double nowMs) {
 // ended by itself (a moment to ask the browser to keep the record).
 void Session::tellPhone() {
     const auto* recorder = world_.system<ReplayRecorder>();
-    const bool live = !paused_ && recorder && recorder->recording() && world_.timeScale() > 0;
+    const bool live = !core_.paused() && recorder && recorder->recording() && world_.timeScale() > 0;
     if (live != runLive_) {
         runLive_ = live;
         vorsilt_js_run_live(live ? 1 : 0);
@@ -215,7 +165,7 @@ void Session::tellPhone() {
         runsEnded_ = recorder->runsRecorded();
         if (!recorder->recording() && recorder->replay().ended) vorsilt_js_run_finished();
     }
-    if ((frames_ & 7) != 1) return;
+    if ((core_.frames() & 7) != 1) return;
     if (const Camera* camera = Camera::main(world_)) {
         const auto byte = [](float c) { return static_cast<int>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255)); };
         const Color& c = camera->backgroundColor;
@@ -227,18 +177,9 @@ void Session::tellPhone() {
     }
 }
 
-void Session::openAudio() {
-    audioTried_ = true;
-    std::string why;
-    if (pageAudioOpen(Mixer::kSampleRate, &why)) return;
-    logLine("sound: no audio output (" + why + "); the game runs silent");
-    if (sound_ && sound_->mixer() == &mixer_) sound_->attachMixer(nullptr);
-    mixer_.stopAll();
-}
-
 void Session::touch(int phase, double id, double x, double y) {
-    if (paused_) return;
-    if (player_) {
+    if (core_.paused()) return;
+    if (core_.player()) {
         if (phase == 0) leave();
         return;
     }
@@ -261,8 +202,8 @@ void Session::touch(int phase, double id, double x, double y) {
 }
 
 void Session::mouse(int phase, double x, double y) {
-    if (paused_ || touchDown_) return;
-    if (player_) {
+    if (core_.paused() || touchDown_) return;
+    if (core_.player()) {
         if (phase == 0) leave();
         return;
     }
@@ -282,9 +223,9 @@ void Session::mouse(int phase, double x, double y) {
 }
 
 void Session::key(const char* name, bool down) {
-    if (paused_) return;
+    if (core_.paused()) return;
     const std::string k = name;
-    if (player_) {
+    if (core_.player()) {
         if (down && k == "escape") leave();
         return;
     }
@@ -302,43 +243,26 @@ void Session::key(const char* name, bool down) {
         return;
     }
     if (down) pageAudioResume();
-    const bool held = std::find(keysDown_.begin(), keysDown_.end(), k) != keysDown_.end();
-    if (down == held) return;  // key repeat
-    in.setKey(k, down);
-    if (down) keysDown_.push_back(k);
-    else std::erase(keysDown_, k);
-}
-
-void Session::releaseAll() {
-    Input& in = world_.input();
-    in.cancelAllFingers();
-    touchDown_ = mouseDown_ = false;
-    for (const std::string& k : keysDown_) in.setKey(k, false);
-    keysDown_.clear();
+    if (down == keyHeld(k)) return;  // key repeat
+    setKey(in, k, down);
 }
 
 void Session::setActive(bool on) {
-    if (!on) {
-        if (paused_) {
-            commitRecord(world_);  // a page hide after a blur: commit again, it costs nothing
-            pageSyncFiles();
-            return;
-        }
-        releaseAll();
-        if (runLive_) {
-            runLive_ = false;
-            vorsilt_js_run_live(0);
-        }
-        focusLost(world_, mixer_, [this] { system_.presented(); });
+    if (on) {
+        core_.resume();
+        return;
+    }
+    if (runLive_) {
+        runLive_ = false;
+        vorsilt_js_run_live(0);
+    }
+    if (core_.pause()) {
         pageSyncFiles();
-        paused_ = true;
         logLine("page: hidden or unfocused; game time stops until it returns");
         return;
     }
-    if (!paused_) return;
-    paused_ = false;
-    focusRegained(world_, mixer_);
-    resetClock_ = true;
+    commitRecord(world_);  // a page hide after a blur: commit again, it costs nothing
+    pageSyncFiles();
 }
 
 std::string Session::state() {
@@ -397,10 +321,10 @@ bool Page::open(std::string* error) {
     return true;
 }
 
-bool Page::start(World& world, const ArtLibrary& art, const std::string& scene, PageOptions options) {
-    session_ = std::make_unique<Session>(world, options);
+bool Page::start(World& world, const ArtLibrary& art, FrontendOptions options) {
+    session_ = std::make_unique<Session>(world, std::move(options));
     active = session_.get();
-    if (!session_->start(art, scene)) {
+    if (!session_->start(art)) {
         active = nullptr;
         return false;
     }

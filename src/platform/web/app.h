@@ -7,29 +7,17 @@
 //   engine::web::Page page;
 //   if (!page.open(&error)) ...              // no WebGL 2
 //   ... load content into a world ...
-//   page.start(world, ArtLibrary::shared(), "sc_Intro");   // returns; frames follow
-#include <functional>
+//   page.start(world, ArtLibrary::shared(), {.scene = "sc_Intro"});   // returns; frames follow
 #include <memory>
 #include <string>
 
 #include "platform/art.h"
-#include "platform/replay_recorder.h"
+#include "platform/frontend_session.h"
 #include "platform/scene.h"
 
 namespace engine::web {
 
 class Session;
-
-struct PageOptions {
-    double fixedStep = 0;  // seconds a frame whatever the clock says (benchmarks); 0: the clock
-    bool bench = false;    // the page measures the record's commit for bench/web
-    std::string bakedArt;  // the atlas and font made when the page was built; empty: none
-    // Set: the page shows a replay at its recorded pace instead of playing (the world is
-    // fed by the replay, never by the player, and keeps the recorded screen). A touch, a
-    // click or the back key, or the replay's end, calls `leave`.
-    std::function<ReplayPlayer&(World&)> playback;
-    std::function<void()> leave;
-};
 
 class Page {
 public:
@@ -40,9 +28,11 @@ public:
 
     // Makes the WebGL 2 context on the page's canvas; false with a reason without one.
     bool open(std::string* error);
-    // Loads `scene` (none when empty: the world is already built) and hands the frames to
-    // the browser; false when the renderer cannot start.
-    bool start(World& world, const ArtLibrary& art, const std::string& scene, PageOptions options = {});
+    // Loads `options.scene` (none when empty: the world is already built) and hands the
+    // frames to the browser; false when the renderer cannot start. A replay shown
+    // (`options.playback`) goes back with `options.leave` at a touch, a click, the back
+    // key or two seconds after its end.
+    bool start(World& world, const ArtLibrary& art, FrontendOptions options = {});
 
 private:
     std::unique_ptr<Session> session_;
