@@ -188,8 +188,8 @@ TEST(RunReplays, AFrontEndShowsAReplayFromASlowDeviceAsItWasPlayed) {
     LogCapture quiet;
     World world;
     Content content;
+    ASSERT_TRUE(loadShippedGame(world, content));
     std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
     std::unique_ptr<ReplayPlayer> player;
     FrontendOptions options;
     options.playback = [&](World& w) -> ReplayPlayer& {
