@@ -15,6 +15,7 @@
 #include "platform/scene.h"
 #include "replay_check.h"
 #include "run/sim_driver.h"
+#include "sim_world.h"
 
 namespace {
 
@@ -23,26 +24,18 @@ constexpr int kRuns = 10;
 const std::vector<engine::Replay>& recordedRuns() {
     static const std::vector<engine::Replay> runs = [] {
         std::vector<engine::Replay> out;
-        engine::LogCapture quiet;
-        engine::WorldConfig cfg;
-        cfg.seed = 1;
-        engine::World world(std::move(cfg));
-        engine::Content content;
-        std::vector<std::string> errors;
-        auto driver = vorsilt::makeSimDriver("default");
+        bench::SimWorld sim("default");
+        engine::World& world = sim.world;
+        auto& driver = sim.driver;
         auto* recorder = world.system<engine::ReplayRecorder>();
-        if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors) || !driver || !recorder)
-            return out;
-        world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
-        world.loadScene("sc_Menu");
-        world.frame(1.0 / 60);
+        if (!sim.error.empty() || !recorder) return out;
         for (int run = 0; run < kRuns; ++run) {
             const long long before = recorder->runsRecorded();
             driver->beginRun(world, run);
             for (long long n = 0; n < 60 * 600 && !driver->runOver(world); ++n) world.frame(1.0 / 60);
             recorder->endRun();
             if (recorder->runsRecorded() > before) out.push_back(recorder->replay());
-            quiet.clear();
+            sim.quiet.clear();
         }
         return out;
     }();

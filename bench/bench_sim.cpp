@@ -3,33 +3,18 @@
 // still finger beside it for comparison.
 #include <benchmark/benchmark.h>
 
-#include "game.h"
-#include "platform/content.h"
-#include "platform/log.h"
-#include "platform/scene.h"
-#include "run/sim_driver.h"
+#include "sim_world.h"
 
 namespace {
 
 void simulatedRuns(benchmark::State& state, const char* player) {
-    engine::LogCapture quiet;
-    engine::WorldConfig cfg;
-    cfg.seed = 1;
-    engine::World world(std::move(cfg));
-    engine::Content content;
-    std::vector<std::string> errors;
-    if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors)) {
-        state.SkipWithError(errors.empty() ? "content" : errors.front().c_str());
+    bench::SimWorld sim(player);
+    if (!sim.error.empty()) {
+        state.SkipWithError(sim.error.c_str());
         return;
     }
-    auto driver = vorsilt::makeSimDriver(player);
-    if (!driver) {
-        state.SkipWithError("no simulated player");
-        return;
-    }
-    world.setInputHook([&driver](engine::World& w) { driver->beforeFrame(w); });
-    world.loadScene("sc_Menu");
-    world.frame(1.0 / 60);
+    engine::World& world = sim.world;
+    auto& driver = sim.driver;
     double simSeconds = 0;
     int run = 0;
     for (auto _ : state) {
@@ -40,7 +25,7 @@ void simulatedRuns(benchmark::State& state, const char* player) {
             ++frames;
         }
         simSeconds += static_cast<double>(frames) / 60.0;
-        quiet.clear();
+        sim.quiet.clear();
     }
     state.counters["sim_seconds_per_wall_second"] = benchmark::Counter(simSeconds, benchmark::Counter::kIsRate);
     state.counters["sim_seconds_per_run"] = simSeconds / static_cast<double>(state.iterations());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,14 +13,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "cli_run.h"
+#include "support/json_output.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
-using clirun::Result;
-using clirun::run;
 using Json = nlohmann::json;
 
 namespace {
+
+using Result = testsupport::Exit;
+Result run(const std::string& args) { return testsupport::game(args); }
 
 std::string slurp(const fs::path& p) {
     std::ifstream f(p, std::ios::binary);
@@ -31,11 +34,7 @@ std::string slurp(const fs::path& p) {
 std::vector<Json> simLines(const std::string& args) {
     const Result r = run("sim " + args);
     EXPECT_EQ(r.status, 0) << r.out;
-    std::vector<Json> lines;
-    std::istringstream in(r.out);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty() && line[0] == '{') lines.push_back(Json::parse(line));
-    return lines;
+    return testsupport::jsonLines(r.out);
 }
 
 double median(std::vector<double> v) {
@@ -129,7 +128,8 @@ TEST(Balance, ChromiumDrawsThePage) {
     const std::string page = "file://" + (d.path / "balance.html").string();
     const std::string flags = " --headless --no-sandbox --disable-gpu --no-first-run --user-data-dir=" +
                               (d.path / "profile").string();
-    const Result dom = run("timeout 120" + std::string(" ") + browser + flags + " --dump-dom " + page, "");
+    constexpr std::chrono::seconds kBrowser{120};
+    const Result dom = testsupport::shell(browser + flags + " --dump-dom " + page, kBrowser);
     ASSERT_EQ(dom.status, 0) << dom.out;
     int svgs = 0;
     for (std::size_t at = dom.out.find("<svg"); at != std::string::npos; at = dom.out.find("<svg", at + 1)) ++svgs;
@@ -138,9 +138,8 @@ TEST(Balance, ChromiumDrawsThePage) {
     for (const char* fetch : {"src=", "href=", "url("})
         EXPECT_EQ(dom.out.find(fetch), std::string::npos) << "the page asks for nothing from the network: " << fetch;
     const fs::path shot = d.path / "page.png";
-    const Result pic = run("timeout 120 " + std::string(browser) + flags + " --window-size=1000,2000 --screenshot=" +
-                               shot.string() + " " + page,
-                           "");
+    const Result pic =
+        testsupport::shell(browser + flags + " --window-size=1000,2000 --screenshot=" + shot.string() + " " + page, kBrowser);
     ASSERT_EQ(pic.status, 0) << pic.out;
     ASSERT_TRUE(fs::exists(shot));
     EXPECT_GT(fs::file_size(shot), 20000u) << "a page of plots, not a blank one";

@@ -10,12 +10,13 @@
 
 #include <string>
 
-#include "cli_run.h"
+#include "support/json_output.h"
+#include "support/process.h"
 #include "platform/store.h"
 
 namespace {
-using clirun::Result;
-using clirun::run;
+using Result = testsupport::Exit;
+Result run(const std::string& args) { return testsupport::game(args); }
 }  // namespace
 
 TEST(Cli, ShippedContentIsClean) {
@@ -54,19 +55,14 @@ TEST(Cli, SimPlaysWholeRunsThroughTheMenuAndRecordsEachOnce) {
     fs::remove_all(dir);
     Result sim = run("sim --runs 3 --seed 7 --max-seconds 600 --record-dir " + dir.string());
     ASSERT_EQ(sim.status, 0) << sim.out;
-    int lines = 0;
-    size_t at = 0;
-    while ((at = sim.out.find("\"gameOverCalls\":1,\"endPanel\":\"End\"", at)) != std::string::npos) {
-        ++lines;
-        ++at;
-    }
-    EXPECT_EQ(lines, 3) << sim.out;
-    Result rec = run("record show --record-dir " + dir.string());
-    ASSERT_EQ(rec.status, 0) << rec.out;
+    int ended = 0;
+    for (const nlohmann::json& line : testsupport::jsonLines(sim.out))
+        ended += line["gameOverCalls"] == 1 && line["endPanel"] == "End";
+    EXPECT_EQ(ended, 3) << sim.out;
+    const testsupport::ShownRecord rec = testsupport::showRecord(dir.string());
+    ASSERT_EQ(rec.exit.status, 0) << rec.exit.out;
     for (const char* key : {"gamesfinished", "timesplayed", "gamesStarted"})
-        EXPECT_NE(rec.out.find(std::string("\"key\": \"") + key + "\",\n    \"type\": \"int\",\n    \"value\": 3"),
-                  std::string::npos)
-            << key << "\n" << rec.out;
+        EXPECT_EQ(rec.entry(key), (nlohmann::json{{"key", key}, {"type", "int"}, {"value", 3}})) << rec.exit.out;
     fs::remove_all(dir);
 }
 
@@ -198,11 +194,12 @@ TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
         fs::path dir;
         int status;
         const char* says;
+        const char* shows = nullptr;  // an entry in the list it prints
     };
     const Case cases[] = {
         // Shown as the game reads it: left out, with its bytes named.
-        {good, 0, "skipped the entry \"k\\xff\", which has a key that is not UTF-8 text"},
-        {withLog, 0, "\"key\": \"only in the log\""},
+        {good, 0, "skipped the entry \"k\\xff\", which has a key that is not UTF-8 text", "gamesStarted"},
+        {withLog, 0, "", "only in the log"},
         {root / "mistyped", 1, "no record at"},
         {root / "damaged", 1, "(not a database file); the file is left as it is"},
         {root / "empty", 1, "an empty file"},
@@ -212,10 +209,11 @@ TEST(Cli, RecordShowChangesNothingWhateverItFinds) {
         Result r = run("record show --record-dir " + c.dir.string());
         EXPECT_EQ(r.status, c.status) << c.dir << "\n" << r.out;
         EXPECT_NE(r.out.find(c.says), std::string::npos) << c.dir << "\n" << r.out;
+        if (c.shows) {
+            EXPECT_FALSE(testsupport::showRecord(c.dir.string()).entry(c.shows).is_null()) << c.dir << "\n" << r.out;
+        }
         EXPECT_EQ(snapshot(root), before) << c.dir << ": showing the record changed the disk";
     }
-    EXPECT_NE(run("record show --record-dir " + good.string()).out.find("\"key\": \"gamesStarted\""),
-              std::string::npos);
     fs::remove_all(root);
 }
 

@@ -69,14 +69,8 @@ async function runFps(url, seconds, cpu) {
   const b = await h.launch(h.newProfile());
   try {
     await b.page.goto(url);
-    let s = await h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu');
-    await h.tap(b.page, b.cdp, h.button(s, 'Play'));
-    s = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
-    const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
-    if (gotIt) await h.tap(b.page, b.cdp, gotIt);
-    const from = {x: 195, y: 720};
-    await h.touch(b.cdp, 'touchStart', [from]);
-    await h.slide(b.page, b.cdp, from, {x: 195, y: 700}, 4);
+    await h.playFromMenu(b.page, b.cdp);
+    await h.fingerDown(b.page, b.cdp);
     await b.cdp.send('Emulation.setCPUThrottlingRate', {rate: cpu});
     const a = await h.state(b.page), wa = await b.page.evaluate(() => window.vorsilt.work());
     const t0 = Date.now();

@@ -5,7 +5,6 @@
 #ifdef VORSILT_HAVE_DESKTOP
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +18,7 @@
 #include "desktop/virtual_display.h"
 #include "platform/gles/baked_art.h"
 #include "platform/random.h"
+#include "support/process.h"
 
 using namespace engine;
 using namespace engine::gles;
@@ -280,9 +280,9 @@ TEST(PlayBake, TheWindowTakesTheBuildsBakeOrSaysWhyNot) {
         const std::string command = inVirtualDisplay() + c.program +
                                     " play --scene sc_Menu --frames 1 --record-dir " + (dir / "record").string() +
                                     " " + c.args + " > " + log.string() + " 2>&1";
-        const int status = std::system(command.c_str());
+        const int status = testsupport::shell(command).status;
         const std::string output = readAll(log);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command << "\n" << output;
+        ASSERT_EQ(status, 0) << command << "\n" << output;
         const bool baked = c.says.empty();
         EXPECT_EQ(occurrences(output, "the atlas is built now"), baked ? 0u : 1u) << output;
         if (!baked) {

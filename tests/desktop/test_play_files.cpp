@@ -19,6 +19,7 @@
 
 #include "desktop/virtual_display.h"
 #include "platform/gles/png.h"
+#include "support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -107,10 +108,10 @@ TEST(PlayFiles, WhatCannotBeUsedIsRefusedWithItsReason) {
         const std::string log = d + "/log.txt";
         const std::string command = inVirtualDisplay() + VORSILT_BINARY " play --frames 2 --record-dir " + d + "/record " +
                                     c.args + " > " + log + " 2>&1";
-        const int status = std::system(command.c_str());
+        const int status = testsupport::shell(command).status;
         std::ifstream in(log);
         const std::string output((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << output;
+        EXPECT_EQ(status, c.status) << output;
         EXPECT_NE(output.find(c.says), std::string::npos) << output;
     }
     EXPECT_TRUE(fs::is_character_file(full));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 #include "platform/gles/font.h"
 #include "platform/render_model.h"
 #include "platform/shared_state.h"

@@ -3,7 +3,6 @@
 // run's replay checked headless and shown in the window.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -28,6 +27,8 @@
 #include "platform/content.h"
 #include "platform/headless/runner.h"
 #include "platform/scene.h"
+#include "support/process.h"
+#include "support/shipped_game.h"
 
 namespace fs = std::filesystem;
 
@@ -76,9 +77,9 @@ bool expectedShipPixel(int& x, int& y, std::string& why) {
     engine::World& world = runner.world();
     world.app().platform = "desktop";
     engine::Content content;
-    std::vector<std::string> errors;
-    if (!vorsilt::loadGameContent(world, content, vorsilt::defaultContentDir(), errors)) {
-        why = errors.empty() ? "content" : errors.front();
+    const ::testing::AssertionResult loaded = testsupport::loadShippedGame(world, content);
+    if (!loaded) {
+        why = loaded.message();
         return false;
     }
     if (!runner.loadScriptFile(kScript, &why)) return false;
@@ -114,7 +115,7 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
     const std::string command = inVirtualDisplay() +
                                 VORSILT_BINARY + " play --scene " + kScene + " --frames " + std::to_string(kFrames) + " --touch-script " + kScript + " --screenshot " + png +
                                 " --record-dir " + (dir / "record").string() + " > " + log + " 2>&1";
-    const int status = std::system(command.c_str());
+    const int status = testsupport::shell(command).status;
     const std::string output = readAll(log);
     ASSERT_EQ(status, 0) << command << "\n" << output;
     EXPECT_EQ(output.find("GL error"), std::string::npos) << output;
@@ -159,11 +160,11 @@ TEST(DesktopSmoke, AScriptedRunDrawsTheSceneInAVirtualDisplay) {
     const std::string replay = (dir / "record" / "replays" / "run-000000.vrpl").string();
     ASSERT_TRUE(fs::exists(replay)) << output;
     const std::string check = std::string(VORSILT_BINARY) + " replay " + replay + " --json > " + log + " 2>&1";
-    EXPECT_EQ(std::system(check.c_str()), 0) << readAll(log);
+    EXPECT_EQ(testsupport::shell(check).status, 0) << readAll(log);
     const std::string shown = (dir / "replay.png").string();
     const std::string watch = inVirtualDisplay() + VORSILT_BINARY + " play --replay " + replay +
                               " --frames 30 --screenshot " + shown + " > " + log + " 2>&1";
-    ASSERT_EQ(std::system(watch.c_str()), 0) << watch << "\n" << readAll(log);
+    ASSERT_EQ(testsupport::shell(watch).status, 0) << watch << "\n" << readAll(log);
     Picture q;
     ASSERT_TRUE(load(shown, q)) << shown;
     EXPECT_EQ(q.width, 540);
@@ -178,8 +179,7 @@ TEST(DesktopSmoke, TheFlashReportMeasuresEveryFrameDrawn) {
     // A report that cannot be written is refused before the session starts.
     const std::string refused = std::string(VORSILT_BINARY) + " play --frames 1 --flash-report " +
                                 (dir / "no/such/dir/report.json").string() + " > " + log + " 2>&1";
-    const int refusedStatus = std::system(refused.c_str());
-    EXPECT_TRUE(WIFEXITED(refusedStatus) && WEXITSTATUS(refusedStatus) == 2) << readAll(log);
+    EXPECT_EQ(testsupport::shell(refused).status, 2) << readAll(log);
     EXPECT_NE(readAll(log).find("cannot write the flash report"), std::string::npos) << readAll(log);
 
     if (!haveVirtualDisplay()) GTEST_SKIP() << "xvfb-run is not installed";
@@ -187,7 +187,7 @@ TEST(DesktopSmoke, TheFlashReportMeasuresEveryFrameDrawn) {
     const std::string command = inVirtualDisplay() + VORSILT_BINARY +
                                 " play --scene sc_Game --frames 90 --reduce-flashing --flash-report " + report +
                                 " --record-dir " + (dir / "record").string() + " > " + log + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command << "\n" << readAll(log);
+    ASSERT_EQ(testsupport::shell(command).status, 0) << command << "\n" << readAll(log);
     const auto j = nlohmann::json::parse(readAll(report), nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << readAll(report);
     EXPECT_EQ(j["frames"], 90);

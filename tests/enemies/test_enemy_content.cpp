@@ -2,7 +2,7 @@
 // and leaves the scene.
 #include <gtest/gtest.h>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 
 #include <string>
 #include <vector>

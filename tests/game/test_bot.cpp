@@ -26,6 +26,9 @@
 #include "run/ship_movement.h"
 #include "run/sim_driver.h"
 #include "run/stats.h"
+#include "support/json_output.h"
+#include "support/process.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -42,21 +45,15 @@ struct Played {
 
 // One run the way `vorsilt sim` plays it: straight into the run scene, at most `seconds`.
 Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
-    resetSharedState();
-    LogCapture quiet;
-    WorldConfig cfg;
-    cfg.seed = seed;
-    World world(std::move(cfg));
-    Content content;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
-    auto driver = makeSimDriver(bot);
-    EXPECT_NE(driver, nullptr) << bot;
+    testsupport::SimWorld sim(seed, bot);
     Played p;
-    if (!driver) return p;
+    if (!sim.ready()) return p;
+    World& world = sim.world;
+    auto& driver = sim.driver;
     bool fingerWasDown = false;
     int tapFrames = 0;
-    world.setInputHook([&](World& w) {
+    sim.runner.setFrameCallback([&](World& w, long long) {
+        sim.quiet.clear();
         // What the previous frame saw: once down, the finger stays until the ship is lost.
         // The finger's first touch taps the how-to-play panel away (that lift is no pause).
         if (w.find("HowToPlay")) tapFrames = 2;
@@ -72,40 +69,15 @@ Played playOneRun(const std::string& bot, uint64_t seed, double seconds = 120) {
         }
         driver->beforeFrame(w);
     });
-    world.loadScene("sc_Game");
-    world.frame(kFrame);
+    sim.openRunScene();
     driver->beginRun(world, 0);
-    long long frames = 0;
-    while (frames < static_cast<long long>(seconds / kFrame) && !driver->runOver(world)) {
-        world.frame(kFrame);
-        ++frames;
-        quiet.clear();
-    }
-    p.line["frames"] = frames;
+    p.line["frames"] = sim.playUntilOver(static_cast<long long>(seconds / kFrame), kFrame);
     driver->describeRun(world, p.line);
     return p;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-// A shell command line, its output (both streams) and its exit status.
-Result runBinaryShell(const std::string& command) {
-    Result r;
-    std::string cmd = command + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(pipe);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
-
-Result runBinary(const std::string& args) { return runBinaryShell(std::string(VORSILT_BINARY) + " " + args); }
+using Result = testsupport::Exit;
+Result runBinary(const std::string& args) { return testsupport::game(args); }
 
 }  // namespace
 
@@ -146,8 +118,7 @@ TEST(Bot, PlaysRunAfterRunFromTheInputHookFromEveryScene) {
         LogCapture quiet;
         World world;
         Content content;
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
+        ASSERT_TRUE(loadShippedGame(world, content));
         ASSERT_TRUE(world.hasScene(scene));
         auto driver = makeSimDriver("still");
         ASSERT_NE(driver, nullptr);
@@ -191,7 +162,7 @@ TEST(Bot, PlayWithTheBotRunsInTheWindowFromEveryScene) {
         script += std::string(VORSILT_BINARY) + " play --bot " + scene + " --frames 60 --record-dir " + dir.string() +
                   " > /dev/null 2>&1; echo \"[" + scene + "] $?\"; ";
     std::ofstream(dir / "cases.sh") << script;
-    Result r = runBinaryShell(inVirtualDisplay() + "sh " + (dir / "cases.sh").string());
+    Result r = testsupport::shell(inVirtualDisplay() + "sh " + (dir / "cases.sh").string());
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* scene : kScenes)
         EXPECT_NE(r.out.find(std::string("[") + scene + "] 0"), std::string::npos) << "play --bot " << scene << "\n"
@@ -232,14 +203,14 @@ TEST(Bot, TheCommandLineChoosesTheShipAsTheWorkshopWouldAndRejectsUnknownNames) 
     fs::remove_all(dir);
     Result sim = runBinary("sim --runs 1 --seed 2 --max-seconds 20 --ship Omicron --record-dir " + dir.string());
     ASSERT_EQ(sim.status, 0) << sim.out;
-    EXPECT_NE(sim.out.find("\"ship\":\"Omicron\""), std::string::npos) << sim.out;
-    Result rec = runBinary("record show --record-dir " + dir.string());
-    ASSERT_EQ(rec.status, 0) << rec.out;
-    EXPECT_NE(rec.out.find("\"key\": \"shipskin\",\n    \"type\": \"string\",\n    \"value\": \"Omicron\""),
-              std::string::npos)
-        << rec.out;
-    EXPECT_NE(rec.out.find("\"key\": \"Omicron\",\n    \"type\": \"int\",\n    \"value\": 1"), std::string::npos)
-        << rec.out;
+    const std::vector<nlohmann::json> lines = testsupport::jsonLines(sim.out);
+    ASSERT_EQ(lines.size(), 1u) << sim.out;
+    EXPECT_EQ(lines[0]["ship"], "Omicron") << sim.out;
+    const testsupport::ShownRecord rec = testsupport::showRecord(dir.string());
+    ASSERT_EQ(rec.exit.status, 0) << rec.exit.out;
+    EXPECT_EQ(rec.entry("shipskin"), (nlohmann::json{{"key", "shipskin"}, {"type", "string"}, {"value", "Omicron"}}))
+        << rec.exit.out;
+    EXPECT_EQ(rec.entry("Omicron"), (nlohmann::json{{"key", "Omicron"}, {"type", "int"}, {"value", 1}})) << rec.exit.out;
     fs::remove_all(dir);
 
     struct Case {
@@ -258,30 +229,18 @@ TEST(Bot, TheCommandLineChoosesTheShipAsTheWorkshopWouldAndRejectsUnknownNames) 
 
 // The run scene with its spawner gone and the bot in control of the ship: a quiet field
 // for one thing at a time.
-struct QuietRun {
-    LogCapture quiet;
-    std::unique_ptr<World> world;
-    Content content;
-    std::unique_ptr<SimDriver> driver;
+struct QuietRun : testsupport::SimWorld {
     Object* ship = nullptr;
 
-    explicit QuietRun(uint64_t seed) {
-        resetSharedState();
-        WorldConfig cfg;
-        cfg.seed = seed;
-        world = std::make_unique<World>(std::move(cfg));
-        std::vector<std::string> errors;
-        EXPECT_TRUE(loadGameContent(*world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
-        driver = makeSimDriver("default");
-        if (!driver) return;
-        world->setInputHook([this](World& w) { driver->beforeFrame(w); });
-        world->loadScene("sc_Game");
-        world->frame(kFrame);
-        driver->beginRun(*world, 0);
-        if (Object* spawner = world->find("Spawner")) world->destroy(*spawner);
+    explicit QuietRun(uint64_t seed) : SimWorld(seed) {
+        if (!ready()) return;
+        useBot();
+        openRunScene();
+        driver->beginRun(world, 0);
+        if (Object* spawner = world.find("Spawner")) world.destroy(*spawner);
         for (int i = 0; i < 600; ++i) {
-            world->frame(kFrame);
-            Object* s = world->findWithTag("Player");
+            world.frame(kFrame);
+            Object* s = world.findWithTag("Player");
             auto* movement = s ? s->getComponent<ShipMovement>() : nullptr;
             if (movement && movement->startMovementFinished) {
                 ship = s;
@@ -290,7 +249,7 @@ struct QuietRun {
         }
     }
     void frames(int n) {
-        for (int i = 0; i < n && !LossConditions::hasLost; ++i) world->frame(kFrame);
+        for (int i = 0; i < n && !LossConditions::hasLost; ++i) world.frame(kFrame);
     }
 };
 
@@ -298,9 +257,9 @@ TEST(Bot, LinesUpUnderAnEnemyAboveIt) {
     for (float x : {-2.5f, 2.5f}) {
         QuietRun run(31);
         ASSERT_NE(run.ship, nullptr);
-        const Object* tpl = run.world->findTemplate("Spinners");
+        const Object* tpl = run.world.findTemplate("Spinners");
         ASSERT_NE(tpl, nullptr);
-        Object& enemy = run.world->instantiate(*tpl, Vec3{x, 5, 0});
+        Object& enemy = run.world.instantiate(*tpl, Vec3{x, 5, 0});
         Handle<Object> alive(&enemy);
         const int killsBefore = Stats::enemiesDestroyed;
         run.frames(60);
@@ -326,16 +285,16 @@ TEST(Bot, FetchesPowerUpsFromHighUpButOnlyNearbyDiamonds) {
                           Case{"diamond close by", "Diamond", {1.2f, 1.5f}, true}}) {
         QuietRun run(21);
         ASSERT_NE(run.ship, nullptr) << c.what;
-        const Object* tpl = run.world->findTemplate(c.templateName);
+        const Object* tpl = run.world.findTemplate(c.templateName);
         ASSERT_NE(tpl, nullptr) << c.templateName;
         const Vec3 at = run.ship->position();
-        run.world->instantiate(*tpl, Vec3{at.x + c.offset.x, std::min(at.y + c.offset.y, 6.5f), 0});
+        run.world.instantiate(*tpl, Vec3{at.x + c.offset.x, std::min(at.y + c.offset.y, 6.5f), 0});
         const int powerUpsBefore = Stats::powerUpsCollected;
-        const int currencyBefore = run.world->store().getInt(keys::currency);
+        const int currencyBefore = run.world.store().getInt(keys::currency);
         run.frames(150);
         ASSERT_FALSE(LossConditions::hasLost) << c.what << ": nothing is there to end the run";
         const int taken =
-            Stats::powerUpsCollected - powerUpsBefore + run.world->store().getInt(keys::currency) - currencyBefore;
+            Stats::powerUpsCollected - powerUpsBefore + run.world.store().getInt(keys::currency) - currencyBefore;
         EXPECT_EQ(taken, c.taken ? 1 : 0) << c.what;
     }
 }

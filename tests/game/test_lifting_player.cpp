@@ -13,25 +13,19 @@
 #include "replay_check.h"
 #include "run/sim_driver.h"
 #include "run/time_manager.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
 
 TEST(LiftingPlayer, PausesAndResumesAndItsRunsReplay) {
-    resetSharedState();
-    LogCapture quiet;
-    WorldConfig cfg;
-    cfg.seed = 5;
-    World world(std::move(cfg));
-    Content content;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
-    auto driver = makeSimDriver("lifts");
-    ASSERT_TRUE(driver);
+    testsupport::SimWorld sim(5, "lifts");
+    ASSERT_TRUE(sim.ready());
+    World& world = sim.world;
+    auto& driver = sim.driver;
     auto* recorder = world.system<ReplayRecorder>();
-    world.setInputHook([&](World& w) { driver->beforeFrame(w); });
-    world.loadScene("sc_Game");
-    world.frame(1.0 / 60);
+    sim.useBot();
+    sim.openRunScene();
     std::vector<Replay> made;
     for (int run = 0; run < 2; ++run) {
         driver->beginRun(world, run);
@@ -40,7 +34,6 @@ TEST(LiftingPlayer, PausesAndResumesAndItsRunsReplay) {
         long long n = 0;
         for (; n < 60 * 60 * 10 && !driver->runOver(world); ++n) {
             world.frame(1.0 / 60);
-            quiet.clear();
             const bool now = TimeManager::holds(TimeManager::Ask::TouchPause);
             pauses += now && !paused;
             resumes += paused && !now;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 #include "platform/scene.h"
 #include "platform/shared_state.h"
 #include "platform/store.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 #include "platform/animation.h"
 #include "platform/render_model.h"
 #include "platform/scene.h"

@@ -19,6 +19,7 @@
 #include "run/keys.h"
 #include "run/sim_driver.h"
 #include "run/tags.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -31,8 +32,7 @@ class MenuWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         FakeServices::of(world.services()).adverts.setReady("rewardedVideo", true);
         ASSERT_NE(pilot, nullptr);
     }

@@ -4,10 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,30 +14,15 @@
 
 #include "platform/replay.h"
 #include "platform/store.h"
+#include "support/process.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Exit {
-    bool signalled = false;
-    int status = -1;
-    std::string out;
-};
-
-Exit shell(const std::string& command) {
-    Exit r;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int st = pclose(p);
-    r.signalled = WIFSIGNALED(st);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using testsupport::Exit;
+using testsupport::shell;
 
 std::string readAll(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -4,7 +4,6 @@
 // pruned beside the record.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 
 #include <cfloat>
 #include <cstdio>
@@ -33,6 +32,8 @@
 #include "run/daily_challenge.h"
 #include "run/replay_files.h"
 #include "run/sim_driver.h"
+#include "support/process.h"
+#include "support/shipped_game.h"
 
 namespace engine {
 void PrintTo(const ReplayFigure& f, std::ostream* os) { *os << f.name << "=" << f.value; }
@@ -55,20 +56,13 @@ struct Recorded {
 // window would.
 Recorded play(uint64_t seed, const FrameTimes& dt, int runs, long long maxFrames, std::unique_ptr<Store> store = {},
               const std::function<void(World&)>& beforeEachRun = {}) {
-    resetSharedState();
-    LogCapture quiet;
-    WorldConfig cfg;
-    cfg.seed = seed;
-    cfg.store = std::move(store);
-    World world(std::move(cfg));
-    Content content;
-    std::vector<std::string> errors;
-    EXPECT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << (errors.empty() ? "" : errors[0]);
-    auto driver = makeSimDriver("default");
-    auto* recorder = world.system<ReplayRecorder>();
+    testsupport::SimWorld sim(seed, "default", std::move(store));
     Recorded out;
-    if (!driver || !recorder) return out;
-    world.setInputHook([&](World& w) { driver->beforeFrame(w); });
+    World& world = sim.world;
+    auto& driver = sim.driver;
+    auto* recorder = world.system<ReplayRecorder>();
+    if (!sim.ready() || !recorder) return out;
+    sim.useBot();
     world.registerScene("bare", [](World&) {});
     world.loadScene("bare");
     world.frame(1.0 / 60);
@@ -76,15 +70,9 @@ Recorded play(uint64_t seed, const FrameTimes& dt, int runs, long long maxFrames
     for (int run = 0; run < runs; ++run) {
         if (beforeEachRun) beforeEachRun(world);
         const long long before = recorder->runsRecorded();
-        if (run == 0) {
-            world.loadScene("sc_Game");
-            world.frame(1.0 / 60);
-        }
+        if (run == 0) sim.openRunScene();
         driver->beginRun(world, run);
-        for (long long n = 0; n < maxFrames && !driver->runOver(world); ++n) {
-            world.frame(dt(frame++));
-            quiet.clear();
-        }
+        for (long long n = 0; n < maxFrames && !driver->runOver(world); ++n) world.frame(dt(frame++));
         recorder->endRun();
         if (recorder->runsRecorded() > before) out.runs.push_back(recorder->replay());
     }
@@ -114,23 +102,8 @@ int64_t figure(const Replay& r, const std::string& name) {
     return 0;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-};
-
-Result runCli(const std::string& args) {
-    Result r;
-    std::string cmd = std::string(VORSILT_BINARY) + " " + args + " 2>&1";
-    FILE* pipe = popen(cmd.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int st = pclose(pipe);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+using Result = testsupport::Exit;
+Result runCli(const std::string& args) { return testsupport::game(args); }
 
 fs::path freshDir(const std::string& name) {
     fs::path d = fs::temp_directory_path() / ("vorsilt-replays-" + name + "-" + std::to_string(::getpid()));
@@ -178,8 +151,7 @@ TEST(RunReplays, TheWindowShowsAReplayAtItsPaceAndItEndsAsRecorded) {
     LogCapture quiet;
     World world;
     Content content;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
+    ASSERT_TRUE(loadShippedGame(world, content));
     ReplayPlayer player(world, r);
     ReplayPace pace;
     auto second = [&] {
@@ -216,8 +188,8 @@ TEST(RunReplays, AFrontEndShowsAReplayFromASlowDeviceAsItWasPlayed) {
     LogCapture quiet;
     World world;
     Content content;
+    ASSERT_TRUE(loadShippedGame(world, content));
     std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
     std::unique_ptr<ReplayPlayer> player;
     FrontendOptions options;
     options.playback = [&](World& w) -> ReplayPlayer& {

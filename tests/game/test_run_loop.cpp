@@ -16,6 +16,7 @@
 #include "run/ship_movement.h"
 #include "run/stats.h"
 #include "run/time_manager.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -28,8 +29,7 @@ class RunLoop : public ::testing::Test {
 protected:
     void SetUp() override {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         world.loadScene("sc_Menu");
         world.frame(kFrame);
     }

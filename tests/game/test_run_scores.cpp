@@ -19,6 +19,7 @@
 #include "run/stats.h"
 #include "run/tags.h"
 #include "run/time_manager.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -36,26 +37,13 @@ struct Ending {
 };
 
 Ending playFromFreshRecord(uint64_t seed) {
-    resetSharedState();
-    LogCapture quiet;
-    WorldConfig cfg;
-    cfg.seed = seed;
-    World world(std::move(cfg));
-    Content content;
-    std::vector<std::string> errors;
+    testsupport::SimWorld sim(seed);
     Ending e;
-    if (!loadGameContent(world, content, defaultContentDir(), errors)) {
-        ADD_FAILURE() << (errors.empty() ? "content" : errors.front());
-        return e;
-    }
-    auto driver = makeSimDriver("default");
-    if (!driver) {
-        ADD_FAILURE() << "no simulated player";
-        return e;
-    }
-    world.setInputHook([&](World& w) { driver->beforeFrame(w); });
-    world.loadScene(names::sc_Game);
-    world.frame(kFrame);
+    if (!sim.ready()) return e;
+    World& world = sim.world;
+    auto& driver = sim.driver;
+    sim.useBot();
+    sim.openRunScene();
     driver->beginRun(world, 0);
     bool wasLost = false;
     for (int i = 0; i < 60 * 900 && !driver->runOver(world); ++i) {
@@ -63,7 +51,6 @@ Ending playFromFreshRecord(uint64_t seed) {
         if (LossConditions::hasLost && !wasLost)
             e.diedInRush = TimeManager::holds(TimeManager::Ask::Rush) || TimeManager::holds(TimeManager::Ask::RushExpiry);
         wasLost = wasLost || LossConditions::hasLost;
-        quiet.clear();
     }
     e.over = driver->runOver(world);
     e.score = Stats::score;

@@ -21,6 +21,7 @@
 #include "run/ship_movement.h"
 #include "run/tags.h"
 #include "run/time_manager.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -36,8 +37,7 @@ struct FirstRun {
     // The very first run, from the menu's play button, no enemies; the finger stays down.
     void open() {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         world.loadScene(names::sc_Menu);
         world.frame(kFrame);
         SceneController::LoadGame();

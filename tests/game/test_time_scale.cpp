@@ -28,6 +28,7 @@
 #include "run/stats.h"
 #include "run/tags.h"
 #include "run/time_manager.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -67,8 +68,7 @@ struct Case {
 struct RunRig {
     void open() {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         world.store().setInt(keys::HowToPlay, 1);
         world.loadScene(names::sc_Menu);
         world.frame(kFrame);

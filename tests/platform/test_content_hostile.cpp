@@ -19,6 +19,7 @@
 #include "platform/shared_state.h"
 #include "platform/synth.h"
 #include "platform/tween.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -299,7 +300,7 @@ TEST(ContentFuzzFindings, EveryCrasherEndsInErrors) {
     Content content;
     std::vector<std::string> errors;
     LogCapture quiet;
-    ASSERT_TRUE(vorsilt::loadGameContent(shipped, content, vorsilt::defaultContentDir(), errors));
+    ASSERT_TRUE(testsupport::loadShippedGame(shipped, content));
     const char* crashers[] = {
         "-1e309",  // a number out of range escaped as an exception
     };

@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <vector>
 
 #include "platform/store.h"
+#include "support/process.h"
 
 namespace engine {
 namespace {
@@ -85,26 +84,7 @@ TEST(RecordOwner, AnEmptyFileTheOwnerHoldsIsNotDamage) {
 
 // ---- with the real binary -------------------------------------------------------------
 
-struct Exit {
-    int status = -1;
-    std::string out;
-};
-
-// Starts every command before waiting for any.
-std::vector<Exit> runAtOnce(const std::vector<std::string>& commands) {
-    std::vector<FILE*> pipes;
-    for (const std::string& c : commands) pipes.push_back(popen((c + " 2>&1").c_str(), "r"));
-    std::vector<Exit> out(commands.size());
-    for (size_t i = 0; i < pipes.size(); ++i) {
-        if (!pipes[i]) continue;
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), pipes[i])) > 0) out[i].out.append(buf.data(), n);
-        const int st = pclose(pipes[i]);
-        out[i].status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-    return out;
-}
+using testsupport::Exit;
 
 int recordInt(const fs::path& db, const char* key) {
     sqlite3* raw = nullptr;
@@ -155,22 +135,22 @@ std::string sim(const Folder& f, int runs) {
 
 TEST(RecordOwner, TwoSimulatorsOnOneRecordLoseNoGame) {
     Folder f;
-    ASSERT_EQ(runAtOnce({sim(f, 2)})[0].status, 0);
-    const std::vector<Exit> exits = runAtOnce({sim(f, 10), sim(f, 10)});
+    ASSERT_EQ(testsupport::shellAtOnce({sim(f, 2)})[0].status, 0);
+    const std::vector<Exit> exits = testsupport::shellAtOnce({sim(f, 10), sim(f, 10)});
     expectNothingLost(f, exits, 10, 2);
 }
 
 TEST(RecordOwner, SimulatorsRacingForAFreshFolderLoseNoGame) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         Folder f;
-        const std::vector<Exit> exits = runAtOnce({sim(f, 3), sim(f, 3)});
+        const std::vector<Exit> exits = testsupport::shellAtOnce({sim(f, 3), sim(f, 3)});
         expectNothingLost(f, exits, 3, 0);
     }
 }
 
 TEST(RecordOwner, FourSimulatorsOnOneRecordLoseNoGame) {
     Folder f;
-    const std::vector<Exit> exits = runAtOnce({sim(f, 10), sim(f, 10), sim(f, 10), sim(f, 10)});
+    const std::vector<Exit> exits = testsupport::shellAtOnce({sim(f, 10), sim(f, 10), sim(f, 10), sim(f, 10)});
     expectNothingLost(f, exits, 10, 0);
 }
 

@@ -2,7 +2,7 @@
 // is named for.
 #include <gtest/gtest.h>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 
 #include <string>
 #include <vector>
@@ -113,8 +113,7 @@ TEST(DiamondContent, TheFlyingDiamondLandsOnTheHudIconAndPlaysItsAnimation) {
     LogCapture quiet;
     World world;
     Content content;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+    ASSERT_TRUE(loadShippedGame(world, content));
     world.loadScene("sc_Game");
     world.frames(2, 1.0 / 60);
     Object* icon = findPath(world, "Canvas/ScoreUI/Diamonds/Icon");

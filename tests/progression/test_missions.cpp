@@ -16,7 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game.h"
-#include "game_content.h"
+#include "support/shipped_game.h"
 #include "platform/animation.h"
 #include "platform/audio_source.h"
 #include "platform/camera.h"

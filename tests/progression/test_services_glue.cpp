@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 #include "platform/content.h"
 #include "platform/log.h"
 #include "platform/scene.h"

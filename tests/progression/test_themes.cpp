@@ -34,6 +34,7 @@
 #include "platform/render_model.h"
 #include "run/keys.h"
 #include "run/side_border.h"
+#include "support/shipped_game.h"
 
 using namespace vorsilt;
 using engine::Color;
@@ -632,8 +633,7 @@ TEST_F(ThemesTest, TypedPanelNumbersThatAreNotNumbersChangeNothing) {
 TEST_F(ThemesTest, TheShippedThemesTabSellsEveryThemeAndTheRunShowsTheChoice) {
     engine::World world;
     engine::Content content;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+    ASSERT_TRUE(loadShippedGame(world, content));
     world.store().setInt(keys::currency, 2000);
     world.store().setString(keys::menuPanel, "Shop");
     world.loadScene("sc_Menu");

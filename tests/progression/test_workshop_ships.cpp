@@ -323,12 +323,10 @@ TEST(WorkshopShipsContent, TheMenuListsTheSevenShipsAndBuysThroughItsButton) {
     World world(std::move(config));
     Content content;
     world.store().setInt(keys::currency, 500);
-    Object* shop = workshop_test::openShippedMenuOn(world, content, "Shop");
-    ASSERT_NE(shop, nullptr);
-    Object* ships = shop->findChild("Ships");
-    ASSERT_NE(ships, nullptr);
-    auto* list = ships->findChild("List")->getComponent<ScrollSnap>();
-    ASSERT_NE(list, nullptr);
+    const workshop_test::ShippedTab shop = workshop_test::openShippedTab(world, content, "Shop", "Ships");
+    ASSERT_NE(shop.list, nullptr);
+    Object* ships = shop.tab;
+    ScrollSnap* list = shop.list;
     ASSERT_EQ(list->panelCount(), 7);
     int previous = -1;
     for (int i = 0; i < list->panelCount(); ++i) {

@@ -308,12 +308,10 @@ TEST(WorkshopUpgradesContent, TheMenuHasAPanelForEachUpgradableKindAndBuysThroug
     World world;
     Content content;
     world.store().setInt(keys::currency, 100);
-    Object* upgrades = workshop_test::openShippedMenuOn(world, content, "Upgrades");
-    ASSERT_NE(upgrades, nullptr);
-    Object* tab = upgrades->findChild("UpgradeTab");
-    ASSERT_NE(tab, nullptr);
-    auto* list = tab->findChild("List")->getComponent<ScrollSnap>();
-    ASSERT_NE(list, nullptr);
+    const workshop_test::ShippedTab upgrades = workshop_test::openShippedTab(world, content, "Upgrades", "UpgradeTab");
+    ASSERT_NE(upgrades.list, nullptr);
+    Object* tab = upgrades.tab;
+    ScrollSnap* list = upgrades.list;
     ASSERT_EQ(list->panelCount(), 13);
     for (int i = 0; i < list->panelCount(); ++i) {
         const Object& panel = *list->panel(i);

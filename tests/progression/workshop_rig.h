@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 #include "platform/animation.h"
 #include "platform/content.h"
 #include "platform/audio_source.h"
@@ -139,6 +139,22 @@ inline engine::Object* openShippedMenuOn(engine::World& world, engine::Content& 
     engine::Object* shown = canvas ? canvas->findChild(panel) : nullptr;
     EXPECT_TRUE(shown && shown->activeInHierarchy()) << panel;
     return shown && shown->activeInHierarchy() ? shown : nullptr;
+}
+
+// One tab of such a panel ("Ships" of "Shop") and the scrolling list of its items; the list
+// is nullptr (and a failure) when the tab or its list is missing.
+struct ShippedTab {
+    engine::Object* tab = nullptr;
+    engine::ScrollSnap* list = nullptr;
+};
+inline ShippedTab openShippedTab(engine::World& world, engine::Content& content, const char* panel, const char* tab) {
+    ShippedTab t;
+    engine::Object* shown = openShippedMenuOn(world, content, panel);
+    t.tab = shown ? shown->findChild(tab) : nullptr;
+    engine::Object* list = t.tab ? t.tab->findChild("List") : nullptr;
+    t.list = list ? list->getComponent<engine::ScrollSnap>() : nullptr;
+    EXPECT_NE(t.list, nullptr) << panel << "/" << tab << "/List";
+    return t;
 }
 
 }  // namespace workshop_test

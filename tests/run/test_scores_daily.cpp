@@ -31,6 +31,7 @@
 #include "run/scores_board.h"
 #include "run/sim_driver.h"
 #include "run/tags.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -57,8 +58,7 @@ class ScoresAndDaily : public ::testing::Test {
 protected:
     void SetUp() override {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         world.store().setString(keys::menuPanel, "Title");
         world.loadScene(names::sc_Menu);
         world.frames(3, kFrame);
@@ -98,8 +98,7 @@ TEST(ScoresBoardCheck, EntriesAreMarkedByPlayingTheirReplaysAgain) {
         cfg.store = Store::openSqlite(dir.string());
         World world(std::move(cfg));
         Content content;
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors));
+        ASSERT_TRUE(loadShippedGame(world, content));
         // One real run by the bot: its replay makes the board, and is checked at once by
         // this game's own program in a process of its own, as in the window.
         replays::setViewer(world, replays::processViewer(VORSILT_BINARY, defaultContentDir()));

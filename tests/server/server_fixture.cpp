@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <pwd.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,30 +17,16 @@
 #include <mutex>
 
 #include "server/db.h"
+#include "support/process.h"
 
-extern char** environ;
 namespace fs = std::filesystem;
 
 namespace servertest {
 
 int runProgram(const std::vector<std::string>& argv, const std::string& log) {
-    std::vector<char*> args;
-    std::vector<std::string> copy = argv;
-    for (auto& a : copy) args.push_back(a.data());
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&fa, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const testsupport::Exit e = testsupport::run(argv);
+    std::ofstream(log, std::ios::app) << e.out;
+    return e.status;
 }
 
 TempDir::TempDir() {
@@ -274,8 +259,10 @@ ServerProcess::ServerProcess(const std::string& database, const std::vector<std:
 ServerProcess::~ServerProcess() {
     if (pid_ > 0) {
         ::kill(pid_, SIGTERM);
-        int status;
-        waitpid(pid_, &status, 0);
+        // A server that does not stop when asked is killed (and the test it served fails).
+        bool hung = false;
+        testsupport::waitOrKill(pid_, std::chrono::steady_clock::now() + std::chrono::seconds(30), false, &hung);
+        EXPECT_FALSE(hung) << "the server did not stop within 30 s of SIGTERM";
     }
 }
 

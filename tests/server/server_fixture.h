@@ -2,6 +2,7 @@
 // What the server tests share: a real PostgreSQL cluster made for the test process (initdb
 // and pg_ctl in a temporary folder, on a Unix socket, as an unprivileged user), real
 // replays made by the game's own recorder (`vorsilt sim`), and a server on 127.0.0.1.
+#include <gtest/gtest.h>
 #include <httplib.h>
 #include <sys/types.h>
 
@@ -17,8 +18,8 @@
 
 namespace servertest {
 
-// Runs a program to its end (output to `log`, or discarded); its exit status, -1 when it
-// could not start.
+// Runs a program to its end, within the child deadline (output to `log`, or discarded); its
+// exit status, -1 when it did not exit by itself.
 int runProgram(const std::vector<std::string>& argv, const std::string& log = "/dev/null");
 
 // A PostgreSQL 15 cluster for this test process, started on first use and stopped when the
@@ -82,6 +83,20 @@ struct TempDir {
     TempDir();
     ~TempDir();
     std::string path;
+};
+
+// A test run on each backend, at the test clock's noon, on a new database of its own;
+// skipped (IsSkipped() in a derived SetUp) when the backend is not installed.
+class BackendTest : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        testClock() = kTestNoon;
+        std::string skip;
+        database_ = databaseFor(GetParam(), dir_.path, skip);
+        if (!skip.empty()) GTEST_SKIP() << skip;
+    }
+    TempDir dir_;
+    std::string database_;
 };
 
 // A player made through the API: id and secret, and the header carrying it.

@@ -21,13 +21,11 @@ using nlohmann::json;
 
 namespace {
 
-class ServerApi : public ::testing::TestWithParam<Backend> {
+class ServerApi : public BackendTest {
 protected:
     void SetUp() override {
-        testClock() = kTestNoon;
-        std::string skip;
-        database_ = databaseFor(GetParam(), dir_.path, skip);
-        if (!skip.empty()) GTEST_SKIP() << skip;
+        BackendTest::SetUp();
+        if (IsSkipped()) return;
         auto o = testOptions(database_);
         tune(o);
         server_ = std::make_unique<LocalServer>(o);
@@ -48,8 +46,6 @@ protected:
             if (e["player"] == player) return e;
         return nullptr;
     }
-    TempDir dir_;
-    std::string database_;
     std::unique_ptr<LocalServer> server_;
 };
 

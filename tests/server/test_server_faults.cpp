@@ -16,17 +16,7 @@ using nlohmann::json;
 
 namespace {
 
-class ServerFaults : public ::testing::TestWithParam<Backend> {
-protected:
-    void SetUp() override {
-        testClock() = kTestNoon;
-        std::string skip;
-        database_ = databaseFor(GetParam(), dir_.path, skip);
-        if (!skip.empty()) GTEST_SKIP() << skip;
-    }
-    TempDir dir_;
-    std::string database_;
-};
+using ServerFaults = BackendTest;
 
 httplib::Client clientOf(int port) {
     httplib::Client c("127.0.0.1", port);

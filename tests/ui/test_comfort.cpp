@@ -25,6 +25,7 @@
 #include "ui/comfort_settings.h"
 #include "ui/invert.h"
 #include "ui/reset_button.h"
+#include "support/shipped_game.h"
 
 using namespace vorsilt;
 using engine::Color;
@@ -41,8 +42,7 @@ class ComfortContent : public ::testing::Test {
 protected:
     void SetUp() override { engine::resetSharedState(); }
     void load(const char* scene) {
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         world.loadScene(scene);
         world.frame(kFrame);
     }

@@ -30,6 +30,7 @@
 #include "ui/player_menu_movement.h"
 #include "ui/show_parent_name.h"
 #include "ui/sprite_flip.h"
+#include "support/shipped_game.h"
 
 using namespace vorsilt;
 
@@ -537,8 +538,7 @@ TEST(MenuContent, TheShippedMenuRunsItsDisplaysAndDecorations) {
     engine::resetSharedState();
     engine::World world;
     engine::Content content;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+    ASSERT_TRUE(loadShippedGame(world, content));
     world.store().setInt(keys::currency, 120);
     world.loadScene("sc_Menu");
     world.frame(1.0 / 60);
@@ -574,8 +574,7 @@ TEST(MenuContent, TheIntroPlaysItsClipThenOpensTheMenu) {
     engine::resetSharedState();
     engine::World world;
     engine::Content content;
-    std::vector<std::string> errors;
-    ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+    ASSERT_TRUE(loadShippedGame(world, content));
     auto& video = engine::FakeServices::of(world.services()).video;
     video.holdVideos = true;
     world.loadScene("sc_Intro");

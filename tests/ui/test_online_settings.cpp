@@ -20,6 +20,7 @@
 #include "run/keys.h"
 #include "run/tags.h"
 #include "ui/online_settings.h"
+#include "support/shipped_game.h"
 
 using namespace engine;
 using namespace vorsilt;
@@ -32,8 +33,7 @@ class OnlineSettingsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         resetSharedState();
-        std::vector<std::string> errors;
-        ASSERT_TRUE(loadGameContent(world, content, defaultContentDir(), errors)) << errors.front();
+        ASSERT_TRUE(loadShippedGame(world, content));
         world.store().setString(keys::menuPanel, "Title");
     }
     void TearDown() override { resetSharedState(); }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game_content.h"
+#include "support/shipped_game.h"
 #include "platform/audio_source.h"
 #include "platform/effects.h"
 #include "platform/log.h"

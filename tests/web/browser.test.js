@@ -20,37 +20,21 @@ test.before(async () => {
   b = await h.launch(profile);
 });
 
-test.after(async () => {
-  if (b) await b.context.close().catch(() => {});
-  if (server) server.close();
-  h.removeProfiles();
-});
-
-test.afterEach(() => {
-  const problems = b.problems.splice(0);
-  assert.deepEqual(problems, [], 'the page reported errors');
-});
+h.oneBrowserPerFile(test, () => b, () => server);
 
 const ship = () => h.where(b.page, 'Player');
 const same = (p, q) => Math.abs(p.x - q.x) < 1 && Math.abs(p.y - q.y) < 1;
 
 async function startRun() {
-  let s = await h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu with Play');
-  await h.tap(b.page, b.cdp, h.button(s, 'Play'));
-  s = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
+  const s = await h.playFromMenu(b.page, b.cdp);
   runStartTime = s.gameTime;
-  // The first run explains the controls first.
-  const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
-  if (gotIt) await h.tap(b.page, b.cdp, gotIt);
   return s;
 }
 
 // The run waits for the finger, and does not pause in its first seconds: puts one down,
 // drags it and holds it there past them. Returns where the finger is.
 async function fingerIn() {
-  const from = {x: 195, y: 720}, to = {x: 195, y: 700};
-  await h.touch(b.cdp, 'touchStart', [from]);
-  await h.slide(b.page, b.cdp, from, to, 4);
+  const to = await h.fingerDown(b.page, b.cdp);
   await h.until(b.page, s => !s.paused && s.gameTime > runStartTime + 3, 'three seconds of the run');
   return to;
 }
@@ -209,11 +193,7 @@ test('the record survives a browser killed mid-run', async () => {
   // commit can have kept it.
   const run = await h.until(b.page, s => s.record.gamesStarted === started + 1, 'the run counted');
   await h.frames(b.page, 5);
-  const pid = h.browserPid(profile);
-  assert.ok(pid > 0, 'the browser process was not found');
-  const closed = new Promise(resolve => b.context.once('close', resolve));
-  process.kill(pid, 'SIGKILL');
-  await closed;
+  await h.killBrowser(b, profile);
   b = await h.launch(profile);
   await b.page.goto(url);
   const again = await h.until(b.page, s => s.scene === 'sc_Menu', 'the menu after the kill');

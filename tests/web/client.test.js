@@ -23,17 +23,10 @@ test.before(async () => {
   b = await h.launch(h.newProfile());
 });
 
-test.after(async () => {
-  if (b) await b.context.close().catch(() => {});
-  if (server) server.close();
-  h.removeProfiles();
-});
-
-test.afterEach(t => {
+test.afterEach(() => {
   if (process.env.VORSILT_WEB_LOG) console.log(b.lines.join('\n'));
-  const problems = b.problems.splice(0);
-  assert.deepEqual(problems, [], 'the page reported errors');
 });
+h.oneBrowserPerFile(test, () => b, () => server);
 
 // A tap that may leave the page: no frames are awaited after the lift.
 async function press(at) {
@@ -46,14 +39,8 @@ const board = s => JSON.parse((s.record && s.record['scores.board']) || '[]');
 
 // Plays one run to its end: the finger held still, the enemies finish it.
 async function finishRun() {
-  let s = await h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu with Play');
-  await h.tap(b.page, b.cdp, h.button(s, 'Play'));
-  s = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
-  const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
-  if (gotIt) await h.tap(b.page, b.cdp, gotIt);
-  const at = {x: 195, y: 720};
-  await h.touch(b.cdp, 'touchStart', [at]);
-  await h.slide(b.page, b.cdp, at, {x: 195, y: 700}, 4);
+  await h.playFromMenu(b.page, b.cdp);
+  await h.fingerDown(b.page, b.cdp);
   await h.until(b.page, s => s.scene === 'sc_Menu', 'the run\'s end', 240000);
   await h.liftAll(b.cdp);
   return h.until(b.page, s => board(s).length > 0 && h.button(s, 'Scores'), 'the end panel with its entry');

@@ -2,6 +2,7 @@
 // phone (390 x 844 CSS pixels at a device pixel ratio of 3, touch), fingers through the
 // DevTools protocol (so two can be down at once), and the game's test hook.
 'use strict';
+const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -117,6 +118,50 @@ async function slide(page, cdp, from, to, steps, others = []) {
 
 const button = (s, text) => s.buttons.find(b => b.text === text);
 
+// From the menu's Play into a run, the first run's how-to-play panel tapped away; the run's
+// first state. `menuTimeout` for pages that take long to come up.
+async function playFromMenu(page, cdp, menuTimeout = 30000) {
+  const menu = await until(page, s => s.scene === 'sc_Menu' && button(s, 'Play'), 'the menu with Play', menuTimeout);
+  await tap(page, cdp, button(menu, 'Play'));
+  const run = await until(page, s => s.scene === 'sc_Game', 'the run');
+  const gotIt = button(run, 'Got it') || button(await frames(page, 5), 'Got it');
+  if (gotIt) await tap(page, cdp, gotIt);
+  return run;
+}
+
+// A finger put down where a thumb starts and dragged up a little, as the run waits for;
+// where it is now.
+async function fingerDown(page, cdp, from = {x: 195, y: 720}) {
+  const to = {x: from.x, y: from.y - 20};
+  await touch(cdp, 'touchStart', [from]);
+  await slide(page, cdp, from, to, 4);
+  return to;
+}
+
+// The hooks a test file with one browser shares: `b()` and `server()` are read when each
+// hook runs, so a browser launched again in a test is the one checked and closed. After
+// each test, the errors its page reported must be none.
+function oneBrowserPerFile(test, b, server) {
+  test.after(async () => {
+    if (b()) await b().context.close().catch(() => {});
+    if (server()) server().close();
+    removeProfiles();
+  });
+  test.afterEach(() => {
+    const problems = b().problems.splice(0);
+    assert.deepEqual(problems, [], 'the page reported errors');
+  });
+}
+
+// Kills the browser of `profile` as a crash would, and waits until it is gone.
+async function killBrowser(b, profile) {
+  const pid = browserPid(profile);
+  assert.ok(pid > 0, 'the browser process was not found');
+  const closed = new Promise(resolve => b.context.once('close', resolve));
+  process.kill(pid, 'SIGKILL');
+  await closed;
+}
+
 // The page losing and regaining focus, each way a browser reports it: switched to another
 // tab, left for another page (bfcache), or the window losing focus.
 const focusWays = [
@@ -157,4 +202,5 @@ function liftOne(page, lifted, staying) {
 }
 
 module.exports = {startServer, launch, chromiumPath, browserArgs, browserPid, newProfile, removeProfiles, state, where, until, frames, browserFrames, touch, tap,
-                  slide, liftOne, liftAll, button, focusWays, sendFocus};
+                  slide, liftOne, liftAll, button, focusWays, sendFocus, playFromMenu, fingerDown, oneBrowserPerFile,
+                  killBrowser};

@@ -44,33 +44,16 @@ test.before(async () => {
   await b.page.addInitScript(standIns);
 });
 
-test.after(async () => {
-  if (b) await b.context.close().catch(() => {});
-  if (server) server.close();
-  h.removeProfiles();
-});
-
-test.afterEach(() => {
-  const problems = b.problems.splice(0);
-  assert.deepEqual(problems, [], 'the page reported errors');
-});
+h.oneBrowserPerFile(test, () => b, () => server);
 
 const phoneLog = () => b.page.evaluate(() => window.phoneLog.splice(0));
 const menu = () => h.until(b.page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu with Play');
 
-async function startRun() {
-  const s = await menu();
-  await h.tap(b.page, b.cdp, h.button(s, 'Play'));
-  const run = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
-  const gotIt = h.button(run, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
-  if (gotIt) await h.tap(b.page, b.cdp, gotIt);
-  return run;
-}
+const startRun = () => h.playFromMenu(b.page, b.cdp);
 
 // Puts the finger down and drags it: the run goes on.
-async function fly(from = {x: 195, y: 720}) {
-  await h.touch(b.cdp, 'touchStart', [from]);
-  await h.slide(b.page, b.cdp, from, {x: from.x, y: from.y - 20}, 4);
+async function fly(from) {
+  await h.fingerDown(b.page, b.cdp, from);
   await h.until(b.page, s => !s.paused, 'the run going on');
 }
 

@@ -28,16 +28,9 @@ test.before(async () => {
   b = await h.launch(profile);
 });
 
-test.after(async () => {
-  if (b) await b.context.close().catch(() => {});
-  if (server) server.close();
-  h.removeProfiles();
+h.oneBrowserPerFile(test, () => b, () => server);
+test.after(() => {
   if (dir) fs.rmSync(dir, {recursive: true, force: true});
-});
-
-test.afterEach(() => {
-  const problems = b.problems.splice(0);
-  assert.deepEqual(problems, [], 'the page reported errors');
 });
 
 const menu = page => h.until(page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), 'the menu');

@@ -4,7 +4,6 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const process = require('process');
 const h = require('./harness');
 
 const elsewhere = 'The game is open elsewhere - progress will not be saved';
@@ -30,7 +29,8 @@ async function launch() {
 }
 
 // Generous: a loaded machine runs several browsers with a software renderer.
-const menu = (page, what) => h.until(page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), what, 90000);
+const kMenuTimeout = 90000;
+const menu = (page, what) => h.until(page, s => s.scene === 'sc_Menu' && h.button(s, 'Play'), what, kMenuTimeout);
 
 // Plays into a run from the menu, and back to the menu by reloading: the run's start is
 // counted in the record (gamesStarted).
@@ -187,11 +187,7 @@ test('a finished run keeps its replay when the browser dies at once', async () =
   let b = await h.launch(profile);
   open.push(b);
   await b.page.goto(url);
-  let s = await menu(b.page, 'the menu');
-  await h.tap(b.page, b.cdp, h.button(s, 'Play'));
-  s = await h.until(b.page, s => s.scene === 'sc_Game', 'the run');
-  const gotIt = h.button(s, 'Got it') || h.button(await h.frames(b.page, 5), 'Got it');
-  if (gotIt) await h.tap(b.page, b.cdp, gotIt);
+  let s = await h.playFromMenu(b.page, b.cdp, kMenuTimeout);
   // The folder of replays is never stored from here on, as when the browser dies first.
   await b.page.evaluate(() => {
     const syncfs = Module.FS.syncfs;
@@ -199,18 +195,12 @@ test('a finished run keeps its replay when the browser dies at once', async () =
   });
   const finished = s.record.gamesfinished || 0;
   // Held still, the ship does not live long.
-  const at = {x: 195, y: 720};
-  await h.touch(b.cdp, 'touchStart', [at]);
-  await h.slide(b.page, b.cdp, at, {x: 195, y: 700}, 4);
+  await h.fingerDown(b.page, b.cdp);
   s = await h.until(b.page, s => (s.record.gamesfinished || 0) === finished + 1 && s.record['scores.board'],
                     'the run over and on the board', 180000);
   const entry = JSON.parse(s.record['scores.board'])[0];
   assert.ok(entry && entry.replay, s.record['scores.board']);
-  const pid = h.browserPid(profile);
-  assert.ok(pid > 0, 'the browser process was not found');
-  const closed = new Promise(resolve => b.context.once('close', resolve));
-  process.kill(pid, 'SIGKILL');
-  await closed;
+  await h.killBrowser(b, profile);
 
   b = await h.launch(profile);
   open.push(b);
