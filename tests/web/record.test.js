@@ -180,6 +180,26 @@ test('a damaged record is set aside past the ones set aside before, and rows of 
   assert.deepEqual(b.problems, [], 'the page reported errors');
 });
 
+// Whether the browser's own database holds the replay named `replay` (read through a
+// connection of its own, so only what a transaction completed). The board entry that names
+// it is written in the same transaction.
+function storedReplay(replay) {
+  return new Promise(resolve => {
+    const req = indexedDB.open('vorsilt');
+    req.onerror = () => resolve(false);
+    req.onsuccess = () => {
+      const db = req.result;
+      const tx = db.transaction(['files'], 'readonly');
+      const files = tx.objectStore('files').getAllKeys();
+      tx.oncomplete = () => {
+        db.close();
+        resolve(files.result.some(k => String(k).endsWith('/' + replay)));
+      };
+      tx.onabort = () => { db.close(); resolve(false); };
+    };
+  });
+}
+
 // A run's end commits its score, its board entry and its replay at once: a browser that
 // dies before the folder of replays is stored must still find the replay at the next start.
 test('a finished run keeps its replay when the browser dies at once', async () => {
@@ -200,6 +220,13 @@ test('a finished run keeps its replay when the browser dies at once', async () =
                     'the run over and on the board', 180000);
   const entry = JSON.parse(s.record['scores.board'])[0];
   assert.ok(entry && entry.replay, s.record['scores.board']);
+  // The page shows the entry as soon as the run ends; the browser holds it once the
+  // durable transaction that carries it completes. Kill it only then: before, there is
+  // nothing the page could have kept.
+  for (const end = Date.now() + 30000; !(await b.page.evaluate(storedReplay, entry.replay));) {
+    assert.ok(Date.now() < end, 'the browser never held the finished run');
+    await b.page.waitForTimeout(50);
+  }
   await h.killBrowser(b, profile);
 
   b = await h.launch(profile);
