@@ -99,11 +99,13 @@ void InputField::activateInputField() {
     if (!live()) return;
     focused_ = true;
     showText();
+    input().wantText(this, {true, contentType == InputContentType::IntegerNumber, characterLimit});
 }
 
 void InputField::deactivateInputField() {
     if (!focused_) return;
     focused_ = false;
+    input().stopText(this);
     showText();
     notifyValue(*this, onEndEdit, endEditListeners, text);
 }
@@ -120,6 +122,9 @@ void InputField::onDisable() {
     Selectable::onDisable();
     deactivateInputField();
 }
+
+// Gone with its object (a scene change) while focused: nothing asks for text any more.
+void InputField::onDestroy() { input().stopText(this); }
 
 void InputField::onLateFrame() {
     Selectable::onLateFrame();
