@@ -192,9 +192,16 @@ test('a text field brings up the phone\'s keyboard: its typing reaches the field
   assert.equal(field, 'PUT /v1/players/me {"name":"Ada"}');
 
   // The code field: its own limit; a tap elsewhere on the card ends the edit and closes the keyboard.
-  await h.tap(b.page, b.cdp, await h.where(b.page, 'Code'));
+  const code = await h.where(b.page, 'Code');
+  await h.tap(b.page, b.cdp, code);
   await b.page.waitForFunction(() => document.activeElement && document.activeElement.tagName === 'INPUT');
   assert.equal((await typing()).limit, 9);
+  // The keyboard put away (the box loses the focus, the page keeps it) ends the edit, so a
+  // tap on the field opens the keyboard again.
+  await b.page.evaluate(() => document.activeElement.blur());
+  await h.frames(b.page, 2);
+  await h.tap(b.page, b.cdp, code);
+  await b.page.waitForFunction(() => document.activeElement && document.activeElement.tagName === 'INPUT');
   const title = await h.where(b.page, 'Title');
   await h.tap(b.page, b.cdp, title);
   await b.page.waitForFunction(() => !document.activeElement || document.activeElement.tagName !== 'INPUT');
