@@ -123,9 +123,6 @@ void InputField::onDisable() {
     deactivateInputField();
 }
 
-// Gone with its object (a scene change) while focused: nothing asks for text any more.
-void InputField::onDestroy() { input().stopText(this); }
-
 void InputField::onLateFrame() {
     Selectable::onLateFrame();
     if (!focused_) return;
