@@ -89,6 +89,8 @@ const std::vector<OptionSpec>& options() {
         {"serve", "--content", "DIR", "check replays against the content in DIR"},
         {"serve", "--address-rate", "R", "requests a second from one address (default 50; 0: no limit)"},
         {"serve", "--run-rate", "R", "runs a second from one player (default 0.5; 0: no limit)"},
+        {"serve", "--allow-origin", "ORIGIN",
+         "let pages from ORIGIN (scheme://host[:port]) call the API from a browser; repeatable", true},
 
         {"verify-worker", "--content", "DIR", "check against the content in DIR"},
         {"verify-worker", "--cpu-seconds", "N", "CPU time one check may take (default 60)"},
@@ -185,7 +187,7 @@ bool parse(const std::string& command, int argc, char** argv, int first, Args& o
             error = "unknown option '" + name + "'";
             return false;
         }
-        if (out.has(name)) {
+        if (out.has(name) && !o->repeatable) {
             error = "option " + name + " is given twice";
             return false;
         }
@@ -194,15 +196,16 @@ bool parse(const std::string& command, int argc, char** argv, int first, Args& o
                 error = "option " + name + " takes no value";
                 return false;
             }
-            out.options[name] = "1";
-        } else if (inlineValue) {
-            out.options[name] = value;
-        } else if (i + 1 < argc) {
-            out.options[name] = argv[++i];
-        } else {
-            error = "option " + name + " needs a value (" + o->value + ")";
-            return false;
+            value = "1";
+        } else if (!inlineValue) {
+            if (i + 1 >= argc) {
+                error = "option " + name + " needs a value (" + o->value + ")";
+                return false;
+            }
+            value = argv[++i];
         }
+        out.options.emplace(name, value);
+        if (o->repeatable) out.repeated[name].push_back(value);
     }
     return true;
 }

@@ -25,6 +25,7 @@ struct OptionSpec {
     const char* name;
     const char* value;
     const char* help;
+    bool repeatable = false;  // may be given more than once, each value kept
 };
 
 const std::vector<CommandSpec>& commands();
@@ -39,6 +40,8 @@ struct Args {
     std::string command;
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;  // --name value, or --flag -> "1"
+    // Every value of a repeatable option, in the order given (the first is in `options`).
+    std::map<std::string, std::vector<std::string>> repeated;
     bool has(const std::string& k) const { return options.count(k) != 0; }
     std::string get(const std::string& k, const std::string& def = "") const {
         auto it = options.find(k);

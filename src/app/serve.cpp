@@ -70,6 +70,12 @@ int serve(const Args& a) {
     }
     o.database = a.get("--database", defaultDatabase());
     o.web = a.get("--web");
+    // Checked before anything starts: an origin no browser would send is a typo that
+    // would leave that page unable to play online, with nothing said.
+    if (auto it = a.repeated.find("--allow-origin"); it != a.repeated.end()) o.allowOrigins = it->second;
+    for (const std::string& origin : o.allowOrigins)
+        if (const std::string why = server::badOrigin(origin); !why.empty())
+            return badUsage("serve", "--allow-origin '" + origin + "': " + why);
     o.contentDir = a.get("--content", defaultContentDir());
     char self[4096];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -265,6 +266,43 @@ bool validName(const std::string& name) {
     return chars >= 1 && chars <= 16 && name.find_first_not_of(' ') != std::string::npos;
 }
 
+// ---- origins ----
+
+std::string badOrigin(const std::string& origin) {
+    if (origin == "*")
+        return "'*' would let every site's page act for the players who open it; list each origin";
+    const std::size_t sep = origin.find("://");
+    if (sep == std::string::npos) return "not scheme://host[:port], e.g. https://play.example.com";
+    const std::string scheme = origin.substr(0, sep), rest = origin.substr(sep + 3);
+    if (scheme != "http" && scheme != "https") return "the scheme is http or https, in lower case";
+    if (rest.empty()) return "not scheme://host[:port]: the host is missing";
+    if (rest.find_first_of("/?#") != std::string::npos)
+        return "an origin has no path, query or fragment: scheme://host[:port]";
+    std::string host = rest, port;
+    bool hasPort = false;
+    const std::size_t colon = rest.front() == '[' ? rest.find(':', rest.find(']')) : rest.find(':');
+    if (colon != std::string::npos) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+        hasPort = true;
+    }
+    if (host.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+        return "the host is written in lower case, as browsers send it";
+    const bool v6 = host.size() > 2 && host.front() == '[' && host.back() == ']' &&
+                    host.find_first_not_of("0123456789abcdef:.", 1) == host.size() - 1;
+    const bool name = !host.empty() && host.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789.-") == std::string::npos &&
+                      host.front() != '.' && host.back() != '.' && host.find("..") == std::string::npos;
+    if (!v6 && !name) return "not scheme://host[:port]: the host is a name, an IPv4 address or an [IPv6] one";
+    if (hasPort) {
+        if (port.empty() || port.size() > 5 || port.front() == '0' ||
+            port.find_first_not_of("0123456789") != std::string::npos || std::stol(port) > 65535)
+            return "the port is 1 to 65535";
+        if ((scheme == "http" && port == "80") || (scheme == "https" && port == "443"))
+            return "browsers leave the scheme's own port out: write " + scheme + "://" + host;
+    }
+    return "";
+}
+
 // ---- the service ----
 
 struct Server::Impl {
@@ -386,6 +424,48 @@ struct Server::Impl {
             refuse(res, 400, "truncated", "the body ended early", "", false);
         else return true;
         return false;
+    }
+
+    // ---- pages on other origins ----
+    // A browser lets a page on another origin read the API's answers only when they name
+    // that origin. Answers to other origins are sent as ever; their browsers keep them from
+    // the page. The page sends its secret as a Bearer header, never a cookie, so no
+    // credentials are allowed.
+    static bool api(const std::string& path) { return path.rfind("/v1/", 0) == 0; }
+    bool allowedOrigin(const std::string& origin) const {
+        return std::find(options.allowOrigins.begin(), options.allowOrigins.end(), origin) !=
+               options.allowOrigins.end();
+    }
+    // A browser sends Origin on its own origin's posts too: the page served with --web.
+    static bool sameOrigin(const httplib::Request& req, const std::string& origin) {
+        const std::size_t sep = origin.find("://");
+        return sep != std::string::npos && origin.compare(sep + 3, std::string::npos, req.get_header_value("Host")) == 0;
+    }
+    // A preflight from an allowed origin: what the page's requests may carry, kept by the
+    // browser for two hours (the most Chromium keeps).
+    bool preflight(const httplib::Request& req, httplib::Response& res) {
+        if (req.method != "OPTIONS" || !api(req.path) || !allowedOrigin(req.get_header_value("Origin"))) return false;
+        res.status = 204;
+        res.set_header("Access-Control-Allow-Methods", "GET, POST, PUT");
+        res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type");
+        res.set_header("Access-Control-Max-Age", "7200");
+        return true;
+    }
+    void originHeaders(const httplib::Request& req, httplib::Response& res) {
+        if (options.allowOrigins.empty() || !api(req.path)) return;
+        // Whether an answer can be read depends on the Origin it was asked with: a cache in
+        // between (replays are cached for a year) must keep them apart.
+        res.set_header("Vary", "Origin");
+        const std::string origin = req.get_header_value("Origin");
+        if (origin.empty()) return;
+        if (allowedOrigin(origin)) {
+            res.set_header("Access-Control-Allow-Origin", origin);
+            res.set_header("Access-Control-Expose-Headers", "Retry-After");
+        } else if (!sameOrigin(req, origin)) {
+            metrics.count(metrics.refusals, "origin not allowed");
+            logLine({{"event", "refusal"}, {"reason", "origin not allowed"}, {"origin", origin.substr(0, 256)},
+                     {"method", req.method}, {"path", req.path}});
+        }
     }
 
     void routes();
@@ -629,6 +709,11 @@ void Server::Impl::routes() {
             if (!web->serve(req, res)) sendError(res, 404, "not found");
         });
     }
+    http.set_pre_routing_handler([this](const Request& req, Response& res) {
+        return preflight(req, res) ? httplib::Server::HandlerResponse::Handled
+                                   : httplib::Server::HandlerResponse::Unhandled;
+    });
+    http.set_post_routing_handler([this](const Request& req, Response& res) { originHeaders(req, res); });
     http.set_exception_handler([](const Request& req, Response& res, std::exception_ptr ep) {
         std::string what = "unknown";
         try {
@@ -655,6 +740,11 @@ Server::~Server() { stop(); }
 
 bool Server::start(std::string& error) {
     Impl& s = *impl_;
+    for (const std::string& origin : s.options.allowOrigins)
+        if (const std::string why = badOrigin(origin); !why.empty()) {
+            error = "allowed origin '" + origin + "': " + why;
+            return false;
+        }
     try {
         s.db = std::make_unique<Database>(s.options.database, s.options.dbConnections);
         s.storage = std::make_unique<Storage>(*s.db);

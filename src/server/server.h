@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorsilt::server {
 
@@ -15,6 +16,9 @@ struct ServerOptions {
     int port = 8080;              // 0: any free port (printed when listening)
     std::string database;         // "postgresql://..." or a SQLite file
     std::string web;              // the page's folder, served on the same origin; empty: none
+    // Origins ("https://play.example.com") whose pages, hosted elsewhere, may call the API
+    // from a browser; each matched exactly. None: only the server's own origin can.
+    std::vector<std::string> allowOrigins;
     std::string program;          // the vorsilt executable the verify workers run
     std::string contentDir;       // the content replays are checked against
     int workers = 1;              // verify workers
@@ -52,6 +56,11 @@ private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
+
+// Whether `origin` can be listed in allowOrigins: scheme://host[:port] as a browser sends it
+// in its Origin header (http or https, lower case, no path, no default port). Empty when it
+// can; otherwise why not.
+std::string badOrigin(const std::string& origin);
 
 // True for 1 to 16 characters of printable UTF-8 (no controls, no invisible format marks).
 bool validName(const std::string& name);

@@ -103,7 +103,7 @@ std::string dayText(int64_t days) {
     int64_t y;
     unsigned m, d;
     civilFromDays(days, y, m, d);
-    char buf[16];
+    char buf[48];  // room for any int and unsigned, so -O3 sees no truncation
     std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(y), m, d);
     return buf;
 }
