@@ -66,6 +66,25 @@ public:
     // What was typed since the last frame.
     const std::vector<TextEntry>& textEntries() const { return textEntries_; }
 
+    // A focused text field asks for typed text: the front ends open the phone's on-screen
+    // keyboard or the desktop's text input while it does. Only they read it, after a
+    // frame; nothing a run's input is made of depends on it (it is no part of State).
+    struct TextWanted {
+        bool on = false;
+        bool numeric = false;  // digits only: the phone shows its number pad
+        int limit = 0;         // characters at most; 0: no limit
+        bool operator==(const TextWanted&) const = default;
+    };
+    void wantText(const void* owner, TextWanted how) {
+        textOwner_ = owner;
+        textWanted_ = how;
+        textWanted_.on = true;
+    }
+    void stopText(const void* owner) {
+        if (textOwner_ == owner) textOwner_ = nullptr;
+    }
+    TextWanted textWanted() const { return textOwner_ ? textWanted_ : TextWanted{}; }
+
     struct Finger {
         int id;
         Vec2 position;
@@ -103,6 +122,8 @@ private:
     std::vector<TextEntry> pendingText_;
     std::vector<TextEntry> textEntries_;
     std::vector<Event> log_, frameEvents_;
+    const void* textOwner_ = nullptr;  // compared, never followed
+    TextWanted textWanted_;
 };
 
 // Scripted input, one event a line (tests, `--touch-script`, the simulator):

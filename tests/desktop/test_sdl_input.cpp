@@ -127,4 +127,23 @@ TEST(SdlInput, KeysAreTheGamesNamesAndLosingFocusLetsGoOfEverything) {
     EXPECT_FALSE(in.handle(mouse(SDL_MOUSEBUTTONUP, 100, 100), input));
 }
 
+// Typed characters (and an input method's window) only while a text field asks for them:
+// SDL starts with text input on, so the first frame turns it off.
+TEST(SdlInput, TextInputIsOnOnlyWhileAFieldWantsText) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    SDL_StartTextInput();
+    SdlInput in;
+    Input input;
+    const int field = 0;
+    in.followTextWanted(input);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    input.wantText(&field, {true, false, 16});
+    in.followTextWanted(input);
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    input.stopText(&field);
+    in.followTextWanted(input);
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}
+
 #endif  // VORSILT_HAVE_DESKTOP

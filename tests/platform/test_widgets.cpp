@@ -506,6 +506,47 @@ TEST_F(WidgetsTest, TextInputHearsAScriptedFingerAndKeyboard) {
     EXPECT_NE(error.find("line 1"), std::string::npos);
 }
 
+// The front ends open the phone's keyboard (or the desktop's text input) exactly while a
+// field is focused, and close it however the edit ends.
+TEST_F(WidgetsTest, TextInputAsksForTypingExactlyWhileFocused) {
+    using Wanted = Input::TextWanted;
+    Ui ui(world);
+    Field f = makeField(ui, InputContentType::IntegerNumber, 4);
+    Input& input = world.input();
+    const Wanted none{};
+    const Wanted digits{true, true, 4};
+    EXPECT_EQ(input.textWanted(), none);
+
+    clickAt(world, {270, 480});  // ends with a return
+    EXPECT_EQ(input.textWanted(), digits);
+    input.typeReturn();
+    world.frame(1.0 / 60);
+    EXPECT_EQ(input.textWanted(), none);
+
+    clickAt(world, {270, 480});  // ends with a press elsewhere
+    input.fingerDown(0, {20, 20});
+    world.frame(1.0 / 60);
+    EXPECT_EQ(input.textWanted(), none);
+    input.fingerUp(0);
+    world.frame(1.0 / 60);
+
+    // A second field focused in code takes the request over; the first one's end leaves it.
+    Field g = makeField(ui, InputContentType::Standard, 0);
+    f.field->activateInputField();
+    g.field->activateInputField();
+    EXPECT_EQ(input.textWanted(), (Wanted{true, false, 0}));
+    f.field->deactivateInputField();
+    EXPECT_EQ(input.textWanted(), (Wanted{true, false, 0}));
+
+    // Switched off, or gone with its scene, while focused.
+    g.field->object().setActive(false);
+    EXPECT_EQ(input.textWanted(), none);
+    f.field->activateInputField();
+    world.destroy(f.field->object());
+    world.frame(1.0 / 60);
+    EXPECT_EQ(input.textWanted(), none);
+}
+
 TEST_F(WidgetsTest, TextInputLimitCountsCharactersNotBytes) {
     Ui ui(world);
     Field f = makeField(ui, InputContentType::Standard, 3);

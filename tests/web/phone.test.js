@@ -141,3 +141,69 @@ test('a finished run: the picture goes to the share sheet, and the browser is as
   await h.tap(b.page, b.cdp, {x: 5, y: 5});
   assert.deepEqual((await phoneLog()).filter(l => l.startsWith('persist')), []);
 });
+
+// The game server the Online card talks to, played by the browser itself: a sign-in and a
+// name saved, each request kept in `asked`.
+async function fakeServer(page, asked) {
+  await page.route(/^http:\/\/127\.0\.0\.1:9\//, route => {
+    const r = route.request();
+    const path = new URL(r.url()).pathname;
+    asked.push(`${r.method()} ${path} ${r.postData() || ''}`.trim());
+    const json = (status, body) => route.fulfill({status, contentType: 'application/json', body: JSON.stringify(body),
+                                                  headers: {'Access-Control-Allow-Origin': '*'}});
+    if (r.method() === 'OPTIONS') return route.fulfill({status: 204, headers: {'Access-Control-Allow-Origin': '*',
+      'Access-Control-Allow-Methods': '*', 'Access-Control-Allow-Headers': '*'}});
+    if (r.method() === 'POST' && path === '/v1/players') return json(201, {id: 'p1', secret: 's1'});
+    return json(200, {});
+  });
+}
+
+test('a text field brings up the phone\'s keyboard: its typing reaches the field once, Enter closes it', async () => {
+  const asked = [];
+  await fakeServer(b.page, asked);
+  await b.page.goto(url + '?server=http://127.0.0.1:9');
+  let s = await menu();
+  await h.tap(b.page, b.cdp, h.button(s, 'Settings'));
+  s = await h.until(b.page, s => h.button(s, 'Online'), 'Settings with Online');
+  await h.tap(b.page, b.cdp, h.button(s, 'Online'));
+  s = await h.until(b.page, s => h.button(s, 'Save name'), 'the Online card');
+  const typing = () => b.page.evaluate(() => {
+    const e = document.activeElement;
+    return e && e.tagName === 'INPUT' ? {mode: e.inputMode, limit: e.maxLength, value: e.value} : null;
+  });
+  assert.equal(await typing(), null);
+
+  // A tap on the name field: the page's hidden box takes the focus (the phone's keyboard
+  // opens), set to the field's limit.
+  await h.tap(b.page, b.cdp, await h.where(b.page, 'Name'));
+  await b.page.waitForFunction(() => document.activeElement && document.activeElement.tagName === 'INPUT');
+  assert.deepEqual(await typing(), {mode: 'text', limit: 16, value: ''});
+  // A soft keyboard's typing as a hardware keyboard's: key events and the box's input, once.
+  await b.page.keyboard.type('Adx');
+  await b.page.keyboard.press('Backspace');  // the box is empty again: its key goes to the game
+  await b.page.keyboard.type('a');
+  assert.equal((await typing()).value, '', 'the box keeps what was typed');
+  await b.page.keyboard.press('Enter');
+  await b.page.waitForFunction(() => document.activeElement === document.body || document.activeElement === null);
+  await h.frames(b.page, 2);
+  await h.tap(b.page, b.cdp, h.button(await h.state(b.page), 'Save name'));
+  await h.until(b.page, () => asked.some(a => a.startsWith('PUT /v1/players/me')), 'the name sent');
+  const field = asked.find(a => a.startsWith('PUT /v1/players/me'));
+  assert.equal(field, 'PUT /v1/players/me {"name":"Ada"}');
+
+  // The code field: its own limit; a tap elsewhere on the card ends the edit and closes the keyboard.
+  const code = await h.where(b.page, 'Code');
+  await h.tap(b.page, b.cdp, code);
+  await b.page.waitForFunction(() => document.activeElement && document.activeElement.tagName === 'INPUT');
+  assert.equal((await typing()).limit, 9);
+  // The keyboard put away (the box loses the focus, the page keeps it) ends the edit, so a
+  // tap on the field opens the keyboard again.
+  await b.page.evaluate(() => document.activeElement.blur());
+  await h.frames(b.page, 2);
+  await h.tap(b.page, b.cdp, code);
+  await b.page.waitForFunction(() => document.activeElement && document.activeElement.tagName === 'INPUT');
+  const title = await h.where(b.page, 'Title');
+  await h.tap(b.page, b.cdp, title);
+  await b.page.waitForFunction(() => !document.activeElement || document.activeElement.tagName !== 'INPUT');
+  await b.page.unroute(/^http:\/\/127\.0\.0\.1:9\//);
+});

@@ -179,6 +179,7 @@ int Session::run(const ArtLibrary& art) {
         if (!running_) break;
         const double start = seconds();
         core_.frame(core_.step(start, window_.refreshRate()));
+        input_.followTextWanted(world_.input());
         if (!toldOver_ && core_.pace().over()) {
             toldOver_ = true;
             logLine("replay: over; close the window to leave");

@@ -22,6 +22,14 @@ void SdlInput::setGeometry(int windowWidth, int windowHeight, int pixelWidth, in
     map_.set(static_cast<float>(windowWidth), static_cast<float>(windowHeight), pixelWidth, pixelHeight);
 }
 
+void SdlInput::followTextWanted(const Input& input) {
+    const int on = input.textWanted().on ? 1 : 0;
+    if (on == textOn_) return;
+    textOn_ = on;
+    if (on) SDL_StartTextInput();
+    else SDL_StopTextInput();
+}
+
 int SdlInput::touchFinger(int64_t sdlFinger, bool create) {
     for (const auto& [f, id] : touches_)
         if (f == sdlFinger) return id;

@@ -23,6 +23,10 @@ public:
     // Feeds one event to `input`; true when it was a finger or key event.
     bool handle(const SDL_Event& e, Input& input);
 
+    // SDL's text input (typed characters, an input method's window) is on only while a
+    // text field asks for it (Input::textWanted); called after each frame.
+    void followTextWanted(const Input& input);
+
     // The key names the game reads, for an SDL key code; null when it reads none.
     static const char* keyName(int sdlKey);
 
@@ -32,6 +36,7 @@ private:
 
     PixelMapping map_;
     bool mouseDown_ = false;
+    int textOn_ = -1;  // as last set; -1 before the first frame (SDL starts with it on)
     std::vector<std::pair<int64_t, int>> touches_;  // SDL finger -> our finger id
 };
 

@@ -82,6 +82,7 @@ private:
     bool runLive_ = false;
     long long runsEnded_ = 0;
     int edgeColour_ = -1;
+    Input::TextWanted typing_;  // as the page was last told
     int overFrames_ = 0;  // frames shown since the replay ended
     bool left_ = false;
     void leave() {
@@ -152,9 +153,15 @@ bool Session::frame(double nowMs) {
 }
 
 // What the phone hears of the game: whether a run is live (it holds the screen on), the
-// background's colour (it fills the screen's edges around the 9:16 view), and a run that
-// ended by itself (a moment to ask the browser to keep the record).
+// background's colour (it fills the screen's edges around the 9:16 view), a run that
+// ended by itself (a moment to ask the browser to keep the record), and whether a text
+// field wants typing (its keyboard opens; the frame after the tap that focused the field,
+// still within the browser's transient activation from that tap).
 void Session::tellPhone() {
+    if (const Input::TextWanted typing = world_.input().textWanted(); typing != typing_) {
+        typing_ = typing;
+        vorsilt_js_text_wanted(typing.on ? 1 : 0, typing.numeric ? 1 : 0, typing.limit);
+    }
     const auto* recorder = world_.system<ReplayRecorder>();
     const bool live = !core_.paused() && recorder && recorder->recording() && world_.timeScale() > 0;
     if (live != runLive_) {

@@ -233,6 +233,74 @@ mergeInto(LibraryManager.library, {
     if (navigator.vibrate) try { navigator.vibrate(ms); } catch (e) { /* no vibration here */ }
   },
 
+  // ---- typing: while a text field of the game is focused, a hidden text box of the page
+  // has the focus, so a phone opens its on-screen keyboard; what is typed there goes to the
+  // game as a hardware keyboard's typing does ----
+  $vorsiltTyping: {
+    box: null, wanted: false, sent: '', composing: false,
+    send: function (name) { Module.ccall('vorsilt_key', null, ['string', 'number'], [name, 1]); },
+    make: function () {
+      const box = this.box = document.createElement('input');
+      box.type = 'text';
+      const attributes = {autocomplete: 'off', autocorrect: 'off', autocapitalize: 'off', spellcheck: 'false',
+                          enterkeyhint: 'done', 'aria-label': 'Text', tabindex: '-1'};
+      for (const name in attributes) box.setAttribute(name, attributes[name]);
+      // Out of sight yet focusable (a box not displayed takes no focus): a clear pixel in
+      // the corner, its type large enough that no browser zooms in on it.
+      box.style.cssText = 'position:fixed;left:0;top:0;width:1px;height:1px;margin:0;padding:0;border:0;' +
+        'opacity:0;font-size:16px;color:transparent;background:transparent;caret-color:transparent;pointer-events:none';
+      document.body.appendChild(box);
+      box.addEventListener('compositionstart', () => { this.composing = true; });
+      box.addEventListener('compositionend', () => { this.composing = false; this.sync(); });
+      box.addEventListener('input', e => { if (!e.isComposing) this.composing = false; this.sync(); });
+      // Focus taken away while the game still wants typing (the keyboard dismissed, a tap
+      // outside the game) ends the edit as return does; the window losing focus does not.
+      box.addEventListener('blur', () => {
+        if (!this.wanted || !document.hasFocus()) return;
+        this.wanted = false;
+        this.clear();
+        this.send('return');
+      });
+    },
+    // What the box holds against what the game was sent: the difference goes as backspaces
+    // and characters. Outside a word an input method is still composing the box is emptied
+    // again, so it never keeps what was typed (a secret code) beyond the edit.
+    sync: function () {
+      const now = this.box.value, was = this.sent;
+      let same = 0;
+      while (same < now.length && same < was.length && now[same] === was[same]) ++same;
+      if (same > 0 && now.charCodeAt(same - 1) >= 0xd800 && now.charCodeAt(same - 1) < 0xdc00) --same;  // whole characters
+      for (let k = Array.from(was.slice(same)).length; k > 0; --k) this.send('backspace');  // a character each
+      if (now.length > same) this.send('text:' + now.slice(same));
+      this.sent = now;
+      if (!this.composing) this.clear();
+    },
+    clear: function () { if (this.box) this.box.value = ''; this.sent = ''; },
+    // Whether the box's own key events reach the game as keys: not those the box turns into
+    // input (characters, and a backspace with something in the box to delete), so nothing
+    // comes twice from a hardware keyboard.
+    typesItself: function (e) {
+      return e.target === this.box && (e.isComposing || e.keyCode === 229 || e.key.length === 1 ||
+                                      (e.key === 'Backspace' && this.box.value !== ''));
+    },
+    set: function (on, numeric, limit) {
+      const box = this.box;
+      if (!box) return;
+      this.wanted = on;
+      this.clear();
+      if (!on) {
+        if (document.activeElement === box) box.blur();
+        return;
+      }
+      box.inputMode = numeric ? 'numeric' : 'text';
+      if (numeric) box.pattern = '[0-9]*'; else box.removeAttribute('pattern');
+      if (limit > 0) box.maxLength = limit; else box.removeAttribute('maxlength');
+      box.focus({preventScroll: true});
+    },
+  },
+  vorsilt_js_text_wanted__deps: ['$vorsiltTyping'],
+  vorsilt_js_text_wanted: function (on, numeric, limit) { vorsiltTyping.set(on !== 0, numeric !== 0, limit); },
+
   vorsilt_js_open: function (target) {
     const t = UTF8ToString(target);
     if (/^https?:\/\//i.test(t)) {
@@ -361,7 +429,7 @@ mergeInto(LibraryManager.library, {
   },
 
   // ---- the page's events ----
-  vorsilt_js_listen__deps: ['$vorsiltAudio', '$vorsiltPhone'],
+  vorsilt_js_listen__deps: ['$vorsiltAudio', '$vorsiltPhone', '$vorsiltTyping'],
   vorsilt_js_listen: function () {
     const canvas = Module.canvas;
     const at = (e, phase, send) => {
@@ -422,8 +490,10 @@ mergeInto(LibraryManager.library, {
 
     const keys = {ArrowUp: 'up', ArrowDown: 'down', ArrowLeft: 'left', ArrowRight: 'right', Escape: 'escape',
                   GoBack: 'escape', BrowserBack: 'escape', Backspace: 'backspace', Enter: 'return'};
+    vorsiltTyping.make();
     const key = down => e => {
       if (e.ctrlKey || e.metaKey || e.altKey) return;
+      if (vorsiltTyping.typesItself(e)) return;  // it comes as the box's input
       let name = keys[e.key];
       if (!name && down && e.key.length === 1) name = 'text:' + e.key;
       if (!name) return;

@@ -19,6 +19,9 @@ void vorsilt_js_run_live(int live);
 void vorsilt_js_edge_colour(int rgb);
 void vorsilt_js_run_finished();
 void vorsilt_js_vibrate(int ms);
+// A text field of the game wants typed text (the phone's keyboard opens) or no longer does
+// (it closes); digits only, and the most characters it takes (0: any).
+void vorsilt_js_text_wanted(int on, int numeric, int limit);
 // The online service: the game server that serves this page (or ''), and the page's origin.
 char* vorsilt_js_server();
 char* vorsilt_js_origin();

@@ -99,11 +99,13 @@ void InputField::activateInputField() {
     if (!live()) return;
     focused_ = true;
     showText();
+    input().wantText(this, {true, contentType == InputContentType::IntegerNumber, characterLimit});
 }
 
 void InputField::deactivateInputField() {
     if (!focused_) return;
     focused_ = false;
+    input().stopText(this);
     showText();
     notifyValue(*this, onEndEdit, endEditListeners, text);
 }

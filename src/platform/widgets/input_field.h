@@ -1,8 +1,10 @@
 #pragma once
 // A one-line text input. A click focuses it; while focused it takes the frame's typed
 // text (Input::textEntries): characters, backspace, and return, which ends the edit. A
-// press anywhere else ends the edit too. Its label (`textComponent`) shows the text, the
-// `placeholder` object shows while the text is empty.
+// press anywhere else ends the edit too; so does switching it off or destroying it (a
+// scene change). While focused it asks the world's input for typed text
+// (Input::wantText), which opens a phone's on-screen keyboard. Its label
+// (`textComponent`) shows the text, the `placeholder` object shows while the text is empty.
 #include <string>
 
 #include "platform/event.h"
