@@ -1,5 +1,6 @@
 // The service through HTTP, on SQLite and on a real PostgreSQL: the wire shapes, runs
 // checked by playing them again, boards, hostile requests, moving progress.
+#include <algorithm>
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -387,12 +388,20 @@ TEST_P(ServerApi, HealthAndMetricsAnswer) {
     EXPECT_EQ(h->status, 200);
     EXPECT_EQ(json::parse(h->body)["database"], "up");
     c.Get("/v1/players/me");  // a refusal to count
-    auto m = c.Get("/metrics");
-    ASSERT_TRUE(m);
-    for (const char* line : {"# TYPE vorsilt_requests_total counter", "vorsilt_requests_total{status=\"200\"}",
-                             "vorsilt_refusals_total{reason=\"bad token\"} 1", "vorsilt_verify_queue_length 0",
-                             "vorsilt_verify_workers 2"})
-        EXPECT_NE(m->body.find(line), std::string::npos) << line << "\n" << m->body;
+    // A request is counted once its answer is sent, on the thread that sent it: the next
+    // request can be answered first. Each /metrics is itself a 200 counted for the next.
+    const std::vector<const char*> lines = {"# TYPE vorsilt_requests_total counter", "vorsilt_requests_total{status=\"200\"}",
+                                            "vorsilt_refusals_total{reason=\"bad token\"} 1",
+                                            "vorsilt_verify_queue_length 0", "vorsilt_verify_workers 2"};
+    std::string body;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        auto m = c.Get("/metrics");
+        ASSERT_TRUE(m);
+        body = m->body;
+        if (std::all_of(lines.begin(), lines.end(), [&](const char* l) { return body.find(l) != std::string::npos; }))
+            break;
+    }
+    for (const char* line : lines) EXPECT_NE(body.find(line), std::string::npos) << line << "\n" << body;
     EXPECT_EQ(c.Get("/nothing/here")->status, 404);
 }
 
