@@ -75,6 +75,12 @@ test('a live run holds the screen on; a pause or a hidden page lets it go', asyn
   await startRun();
   // In a browser tab (not installed) the first run asks for the whole screen, from the tap on Play.
   assert.equal(await b.page.evaluate(() => window.fullscreenAsks), 1);
+  // The run waits for the finger (after the how-to-play card, if there was one). Frames of
+  // the run before that may have held the screen on a moment: a slow page draws some.
+  await h.until(b.page, s => s.paused && !h.button(s, 'Got it'), 'the run waiting for the finger');
+  await h.frames(b.page, 3);
+  const waiting = await phoneLog();
+  assert.ok(waiting.length === 0 || waiting[waiting.length - 1] === 'release', JSON.stringify(waiting));
   await fly();
   await h.frames(b.page, 5);
   assert.deepEqual(await phoneLog(), ['wake screen']);
