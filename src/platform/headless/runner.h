@@ -1,7 +1,9 @@
 #pragma once
 // The backend with no devices: steps a world by exact frames of a fixed length and feeds
-// it touches from a script and/or a per-frame callback (the simulator's bot). Tests, the
-// simulator and the benchmarks run through it.
+// it touches from a script and/or a per-frame callback (the simulator's bot). `vorsilt sim`
+// plays every frame through it, and so do the tests that play as the simulator does
+// (tests/support's SimWorld); the benchmarks step their worlds themselves, to time the
+// frame alone.
 #include <functional>
 #include <memory>
 #include <string>
